@@ -1,0 +1,77 @@
+#include "app/QtMessageBox.h"
+
+#include "brdocs/MessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+int ShowQtMessageBox(const QString& text, const QString& caption, unsigned flags)
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (flags & MessageBox::IconMask) {
+    case MessageBox::IconError:
+        icon = QMessageBox::Critical;
+        break;
+    case MessageBox::IconQuestion:
+        icon = QMessageBox::Question;
+        break;
+    case MessageBox::IconWarning:
+        icon = QMessageBox::Warning;
+        break;
+    case MessageBox::IconInformation:
+        icon = QMessageBox::Information;
+        break;
+    default:
+        break;
+    }
+
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    switch (flags & MessageBox::ButtonMask) {
+    case MessageBox::YesNo:
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case MessageBox::YesNoCancel:
+        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
+    default:
+        break;
+    }
+
+    QMessageBox box(icon, caption, text, buttons, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    switch (MessageBox::DefaultAnswer(flags)) {
+    case MessageBox::IdNo:
+        box.setDefaultButton(QMessageBox::No);
+        break;
+    case MessageBox::IdYes:
+        box.setDefaultButton(QMessageBox::Yes);
+        break;
+    default:
+        box.setDefaultButton(QMessageBox::Ok);
+        break;
+    }
+    if (buttons & QMessageBox::Cancel)
+        box.setEscapeButton(QMessageBox::Cancel);
+    else if (buttons & QMessageBox::No)
+        box.setEscapeButton(QMessageBox::No);
+
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return MessageBox::IdYes;
+    case QMessageBox::No:
+        return MessageBox::IdNo;
+    case QMessageBox::Cancel:
+        return MessageBox::IdCancel;
+    default:
+        return MessageBox::IdOk;
+    }
+}
+
+} // namespace
+
+void InstallQtMessageBox()
+{
+    MessageBox::SetHandler(&ShowQtMessageBox);
+}

@@ -1,0 +1,21 @@
+#include "ScriptedFileDialog.h"
+
+#include "app/FileDialog.h"
+
+ScriptedFileDialog::ScriptedFileDialog()
+{
+    FileDialog::SetHandler([this](const FileDialog::OpenRequest& request) {
+        ++calls_;
+        lastFilter_ = request.filter;
+        if (paths_.empty())
+            return QString();
+        QString path = paths_.front();
+        paths_.pop_front();
+        return path;
+    });
+}
+
+ScriptedFileDialog::~ScriptedFileDialog()
+{
+    FileDialog::SetHandler({});
+}
