@@ -2,7 +2,6 @@
 
 #include <QFrame>
 #include <QRect>
-
 #include <vector>
 
 // A panel whose children keep a designed geometry and follow the panel's
@@ -12,7 +11,11 @@ class AnchorPanel : public QFrame
 {
     Q_OBJECT
 public:
-    enum Anchor { Left = 1, Right = 2 };
+    enum Anchor
+    {
+        Left = 1,
+        Right = 2
+    };
 
     AnchorPanel(const QString& name, int designWidth, int height, QWidget* parent = nullptr);
 

@@ -135,17 +135,14 @@ void TfrmPrincipal::CriarComponentes()
     pnlTop->Place(MakeLabel(QStringLiteral("lblEntidade"), QStringLiteral("Entidade")),
                   QRect(8, 6, 60, 13));
     pnlTop->Place(edtEntidade, QRect(8, 22, 635, 21), both);
-    pnlTop->Place(
-        MakeLabel(QStringLiteral("lblNumeroLicitacao"), QStringLiteral("Nº Licitação")),
-        QRect(649, 6, 75, 13), AnchorPanel::Right);
+    pnlTop->Place(MakeLabel(QStringLiteral("lblNumeroLicitacao"), QStringLiteral("Nº Licitação")),
+                  QRect(649, 6, 75, 13), AnchorPanel::Right);
     pnlTop->Place(edtNumeroLicitacao, QRect(649, 22, 75, 21), AnchorPanel::Right);
-    pnlTop->Place(
-        MakeLabel(QStringLiteral("lblExercicioLicitacao"), QStringLiteral("Exercício")),
-        QRect(730, 6, 75, 13), AnchorPanel::Right);
+    pnlTop->Place(MakeLabel(QStringLiteral("lblExercicioLicitacao"), QStringLiteral("Exercício")),
+                  QRect(730, 6, 75, 13), AnchorPanel::Right);
     pnlTop->Place(edtExercicioLicitacao, QRect(730, 22, 75, 21), AnchorPanel::Right);
-    pnlTop->Place(
-        MakeLabel(QStringLiteral("lblModalidadeLicitacao"), QStringLiteral("Modalidade")),
-        QRect(811, 6, 167, 13), AnchorPanel::Right);
+    pnlTop->Place(MakeLabel(QStringLiteral("lblModalidadeLicitacao"), QStringLiteral("Modalidade")),
+                  QRect(811, 6, 167, 13), AnchorPanel::Right);
     pnlTop->Place(edtModalidadeLicitacao, QRect(811, 22, 167, 21), AnchorPanel::Right);
 
     // The supplier, enabled by the first successful open.
@@ -167,16 +164,16 @@ void TfrmPrincipal::CriarComponentes()
         QRect(214, 6, 120, 13));
     pnlFornecedor->Place(edtNomeFornecedor, QRect(214, 22, 764, 21), both);
     pnlFornecedor->setEnabled(false);
-    connect(rbCNPJ, &QRadioButton::clicked, this, [this] { RunGuarded([this] { rbCNPJClick(); }); });
+    connect(rbCNPJ, &QRadioButton::clicked, this,
+            [this] { RunGuarded([this] { rbCNPJClick(); }); });
     connect(rbCPF, &QRadioButton::clicked, this, [this] { RunGuarded([this] { rbCPFClick(); }); });
 
     // The answers grid fills the space between the panels.
     grdRespostas = new QWidget;
     grdRespostas->setObjectName(QStringLiteral("grdRespostas"));
     grdRespostas->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grdRespostas, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        pmRespostasAcoes->popup(grdRespostas->mapToGlobal(at));
-    });
+    connect(grdRespostas, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmRespostasAcoes->popup(grdRespostas->mapToGlobal(at)); });
 
     // The Save button.
     Panel1 = new AnchorPanel(QStringLiteral("Panel1"), kClientWidth, 36);
@@ -192,7 +189,9 @@ void TfrmPrincipal::CriarComponentes()
     setCentralWidget(client);
 
     StatusBar = new PanelStatusBar(QStringLiteral("StatusBar"), 2);
-    StatusBar->OnResize = [this] { RunGuarded([this] { StatusBarResize(); }); };
+    StatusBar->OnResize = [this] {
+        RunGuarded([this] { StatusBarResize(); });
+    };
     setStatusBar(StatusBar);
 
     setTabOrder(rbCNPJ, rbCPF);

@@ -2,7 +2,6 @@
 
 #include <QMainWindow>
 #include <QString>
-
 #include <memory>
 
 class AnchorPanel;
@@ -23,7 +22,11 @@ public:
     explicit TfrmPrincipal(QWidget* parent = nullptr);
     ~TfrmPrincipal() override;
 
-    enum class TCloseAction { caFree, caNone };
+    enum class TCloseAction
+    {
+        caFree,
+        caNone
+    };
 
     // Event handlers.
     void FormClose(TCloseAction& Action);

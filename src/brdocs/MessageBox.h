@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <functional>
 
 // Every message box of the program goes through one replaceable function:
@@ -9,7 +8,8 @@
 namespace MessageBox {
 
 // Buttons and icons, with the values of the Windows message-box flags.
-enum Flags : unsigned {
+enum Flags : unsigned
+{
     Ok = 0x00,
     YesNoCancel = 0x03,
     YesNo = 0x04,
@@ -24,7 +24,8 @@ enum Flags : unsigned {
 };
 
 // Identifiers of the pressed button.
-enum Result : int {
+enum Result : int
+{
     IdOk = 1,
     IdCancel = 2,
     IdYes = 6,

@@ -3,14 +3,12 @@
 #include "rtl/Exceptions.h"
 
 #include <QString>
-
 #include <algorithm>
 #include <vector>
 
 // The library's typed list: elements kept by value, in insertion order, with
 // bounds-checked access.
-template <typename T>
-class TypedList
+template <typename T> class TypedList
 {
 public:
     int Count() const { return static_cast<int>(items_.size()); }

@@ -22,9 +22,9 @@ int StrToInt(const QString& text)
     if (i == n)
         return fail();
     std::int64_t value = 0;
-    const std::int64_t limit =
-        negative ? -static_cast<std::int64_t>(std::numeric_limits<int>::min())
-                 : std::numeric_limits<int>::max();
+    const std::int64_t limit = negative
+                                   ? -static_cast<std::int64_t>(std::numeric_limits<int>::min())
+                                   : std::numeric_limits<int>::max();
     for (; i < n; ++i) {
         const QChar c = text[i];
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))

@@ -18,8 +18,7 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
-    template <typename T>
-    static T* Find(QWidget& window, const char* name)
+    template <typename T> static T* Find(QWidget& window, const char* name)
     {
         T* child = window.findChild<T*>(QString::fromLatin1(name));
         if (!child)
@@ -47,8 +46,8 @@ private Q_SLOTS:
         QVERIFY(!Find<QWidget>(window, "pnlFornecedor")->isEnabled());
         QVERIFY(Find<QRadioButton>(window, "rbCNPJ")->isChecked());
         QVERIFY(!Find<QRadioButton>(window, "rbCPF")->isChecked());
-        for (const char* name :
-             {"edtEntidade", "edtNumeroLicitacao", "edtExercicioLicitacao", "edtModalidadeLicitacao"}) {
+        for (const char* name : {"edtEntidade", "edtNumeroLicitacao", "edtExercicioLicitacao",
+                                 "edtModalidadeLicitacao"}) {
             auto* edit = Find<QLineEdit>(window, name);
             QVERIFY(edit->isReadOnly());
             QVERIFY(!edit->isEnabled());
@@ -70,7 +69,8 @@ private Q_SLOTS:
 
         auto* popup = Find<QMenu>(window, "pmRespostasAcoes");
         QCOMPARE(popup->actions().size(), 2);
-        QCOMPARE(popup->actions()[0]->text(), QStringLiteral("Zerar todas respostas do fornecedor"));
+        QCOMPARE(popup->actions()[0]->text(),
+                 QStringLiteral("Zerar todas respostas do fornecedor"));
         QCOMPARE(popup->actions()[1]->text(),
                  QStringLiteral("Copiar pontuação máxima para todos itens"));
         for (QAction* action : window.findChildren<QAction*>())
@@ -137,7 +137,8 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.centralWidget()->width(), 984);
-        QCOMPARE(window.centralWidget()->height() + Find<PanelStatusBar>(window, "StatusBar")->height(),
+        QCOMPARE(window.centralWidget()->height() +
+                     Find<PanelStatusBar>(window, "StatusBar")->height(),
                  541);
         QCOMPARE(Find<QWidget>(window, "pnlTop")->height(), 49);
         QCOMPARE(Find<QWidget>(window, "pnlFornecedor")->height(), 49);
@@ -152,7 +153,9 @@ private Q_SLOTS:
         TfrmPrincipal window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const auto geometryOf = [&](const char* name) { return Find<QWidget>(window, name)->geometry(); };
+        const auto geometryOf = [&](const char* name) {
+            return Find<QWidget>(window, name)->geometry();
+        };
         const QRect numero = geometryOf("edtNumeroLicitacao");
         const QRect exercicio = geometryOf("edtExercicioLicitacao");
         const QRect modalidade = geometryOf("edtModalidadeLicitacao");

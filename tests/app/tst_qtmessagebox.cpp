@@ -11,7 +11,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
-
 #include <functional>
 
 namespace {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <deque>
 
 // Answers the file-open dialog in place of the user while it lives: each
