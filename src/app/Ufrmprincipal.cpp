@@ -156,8 +156,11 @@ void TfrmPrincipal::CriarComponentes()
     edtDocumento->setObjectName(QStringLiteral("edtDocumento"));
     edtNomeFornecedor = new QLineEdit;
     edtNomeFornecedor->setObjectName(QStringLiteral("edtNomeFornecedor"));
-    pnlFornecedor->Place(rbCNPJ, QRect(8, 4, 42, 17));
-    pnlFornecedor->Place(rbCPF, QRect(59, 4, 42, 17));
+    // 42 pixels wide as designed, wider where the font needs it to show the caption whole.
+    const int larguraCnpj = qMax(42, rbCNPJ->sizeHint().width());
+    const int larguraCpf = qMax(42, rbCPF->sizeHint().width());
+    pnlFornecedor->Place(rbCNPJ, QRect(8, 4, larguraCnpj, 17));
+    pnlFornecedor->Place(rbCPF, QRect(qMax(59, 8 + larguraCnpj + 9), 4, larguraCpf, 17));
     pnlFornecedor->Place(edtDocumento, QRect(8, 22, 200, 21));
     pnlFornecedor->Place(
         MakeLabel(QStringLiteral("lblNomeFornecedor"), QStringLiteral("Nome do Fornecedor")),
