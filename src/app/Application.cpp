@@ -4,6 +4,7 @@
 #include "app/QtMessageBox.h"
 
 #include <QFont>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -17,6 +18,10 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     if (translator->load(brazil, QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
+
+    // The desktop entry's name, so that task bars show its icon (Wayland too).
+    setDesktopFileName(QStringLiteral("br.com.vertaluz.Ofertis"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/br.com.vertaluz.Ofertis.png")));
 
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"));
     QFont font(QStringLiteral("Tahoma"));
