@@ -421,25 +421,35 @@ QByteArray StringToAnsi(const QString& text)
     QStringEncoder encoder("windows-1252");
     if (!encoder.isValid())
         throw Exception(QStringLiteral("Página de código windows-1252 indisponível"));
-    QByteArray bytes = encoder.encode(text);
-    if (!bytes.contains('\x1A'))
-        return bytes;
-    // The converter puts SUB (0x1A) for a character it cannot map; those
-    // become "?", a real U+001A stays.
-    bytes.clear();
+    // Characters outside the Basic Multilingual Plane and stray surrogates
+    // have no place in the code page: one "?" each, before the converter
+    // sees them (it would hold a stray high surrogate back as pending).
+    QString characters;
+    characters.reserve(text.size());
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n;) {
-        const qsizetype units =
-            text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate() ? 2 : 1;
-        const QStringView character = QStringView(text).mid(i, units);
-        const QByteArray one = encoder.encode(character);
-        if (one.size() == 1 && one[0] == '\x1A' && character != u"\x1A")
-            bytes.append('?');
-        else if (one.isEmpty())
-            bytes.append('?');
-        else
-            bytes.append(one);
-        i += units;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c.isSurrogate()) {
+            if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate())
+                ++i;
+            characters.append(QLatin1Char('?'));
+        } else {
+            characters.append(c);
+        }
+    }
+    QByteArray bytes = encoder.encode(characters);
+    if (bytes.size() != characters.size()) {
+        bytes.clear();
+        for (const QChar c : std::as_const(characters)) {
+            const QByteArray one = encoder.encode(QStringView(&c, 1));
+            bytes.append(one.size() == 1 ? one[0] : '?');
+        }
+    }
+    // The converter puts SUB (0x1A) for a character it cannot map; a real
+    // U+001A stays.
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\x1A' && characters[i] != QChar(0x1A))
+            bytes[i] = '?';
     }
     return bytes;
 }
