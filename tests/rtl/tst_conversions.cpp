@@ -9,6 +9,17 @@
 #include <cstring>
 #include <limits>
 
+namespace {
+
+// Doubles compared exactly, sign of zero included: 17 significant digits
+// name one double.
+QString Exact(double value)
+{
+    return QString::number(value, 'g', 17);
+}
+
+} // namespace
+
 // Every conversion works under Brazilian settings (decimal comma) whatever
 // the machine's locale: CTest runs this program under LANG=C, en_US.UTF-8 and
 // pt_BR.UTF-8.
@@ -115,7 +126,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(double, value);
-        QCOMPARE(StrToFloat(text), value);
+        // Exactly the nearest double (QCOMPARE on doubles would be fuzzy).
+        QCOMPARE(Exact(StrToFloat(text)), Exact(value));
     }
 
     void strToFloatKeepsTheSignOfZero()
@@ -226,7 +238,7 @@ private Q_SLOTS:
             }
             const QString ours = FloatToStr(value);
             const double expected = QString::number(value, 'e', 14).toDouble();
-            QCOMPARE(StrToFloat(ours), expected);
+            QCOMPARE(Exact(StrToFloat(ours)), Exact(expected));
             const bool exponentForm = ours.contains(QLatin1Char('E'));
             const double magnitude = std::fabs(expected);
             QCOMPARE(exponentForm, expected != 0 && (magnitude < 1e-4 || magnitude >= 1e15));
