@@ -92,7 +92,7 @@ void RoundDigits(Decimal& d, long long count)
             --i;
         d.digits.resize(i);
         if (i == 0) {
-            d.digits = "1";
+            d.digits.assign(1, '1');
             ++d.exponent;
         } else {
             ++d.digits[i - 1];
