@@ -29,7 +29,9 @@ private Q_SLOTS:
         QVERIFY(text != S("licitação"));
 
         TvxString copy = text;
+        QVERIFY(copy == text);
         copy += QStringLiteral("!");
+        QVERIFY(copy != text);
         QCOMPARE(QString(copy), S("Licitação!"));
         QCOMPARE(QString(text), S("Licitação"));
 
