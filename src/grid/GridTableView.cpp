@@ -809,9 +809,18 @@ void GridTableView::GoTo(const QModelIndex& index)
     if (!index.isValid())
         return;
     if (model_->IsGroup(index))
-        SetViewCurrent(index.siblingAtColumn(0));
+        GoToGroup(index);
     else
         GoToRow(model_->TableRow(index));
+}
+
+void GridTableView::GoToGroup(const QModelIndex& group)
+{
+    // Leaving a row in editing posts it, as any move off the row does.
+    MemTable* table = DataSet();
+    if (table && table->Active())
+        table->CheckBrowseMode();
+    SetViewCurrent(group.siblingAtColumn(0));
 }
 
 void GridTableView::GoToRow(int row)
@@ -953,7 +962,7 @@ void GridTableView::mousePressEvent(QMouseEvent* event)
                 ExpandButtonRect(QRect(0, rowRect.top(), 1, rowRect.height())).contains(pos))
                 ToggleGroup(index);
             else
-                SetViewCurrent(index.siblingAtColumn(0));
+                GoToGroup(index);
             return;
         }
         const int row = model_->TableRow(index);

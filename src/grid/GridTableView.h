@@ -155,6 +155,7 @@ private:
     QModelIndex VisibleCurrent() const;
     void GoTo(const QModelIndex& index);
     void GoToRow(int row);
+    void GoToGroup(const QModelIndex& group);
     bool MoveToScore(int step, bool leaveAtEnd);
     void ToggleGroup(const QModelIndex& group);
     bool HandleKey(QKeyEvent* event);
