@@ -5,7 +5,7 @@ GridStyle::GridStyle(const QString& name, QObject* parent) : QObject(parent)
     setObjectName(name);
 }
 
-QColor GridStyle::Resolve(const std::optional<ColorSpec>& color, const QPalette& palette,
+QColor GridStyle::Resolve(const std::optional<StyleColor>& color, const QPalette& palette,
                           const QColor& fallback)
 {
     if (!color)

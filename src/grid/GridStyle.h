@@ -20,10 +20,10 @@ public:
 
     // A colour is fixed, or taken from a role of the widget's palette (the
     // system colours, such as the window text colour).
-    void SetTextColor(const QColor& color) { text_ = ColorSpec{color, QPalette::NoRole}; }
-    void SetTextColor(QPalette::ColorRole role) { text_ = ColorSpec{QColor(), role}; }
-    void SetColor(const QColor& color) { background_ = ColorSpec{color, QPalette::NoRole}; }
-    void SetColor(QPalette::ColorRole role) { background_ = ColorSpec{QColor(), role}; }
+    void SetTextColor(const QColor& color) { text_ = StyleColor{color, QPalette::NoRole}; }
+    void SetTextColor(QPalette::ColorRole role) { text_ = StyleColor{QColor(), role}; }
+    void SetColor(const QColor& color) { background_ = StyleColor{color, QPalette::NoRole}; }
+    void SetColor(QPalette::ColorRole role) { background_ = StyleColor{QColor(), role}; }
 
     bool HasTextColor() const { return text_.has_value(); }
     bool HasColor() const { return background_.has_value(); }
@@ -31,17 +31,17 @@ public:
     QColor Color(const QPalette& palette, const QColor& fallback) const;
 
 private:
-    struct ColorSpec
+    struct StyleColor
     {
         QColor color;
         QPalette::ColorRole role = QPalette::NoRole;
     };
-    static QColor Resolve(const std::optional<ColorSpec>& color, const QPalette& palette,
+    static QColor Resolve(const std::optional<StyleColor>& color, const QPalette& palette,
                           const QColor& fallback);
 
     std::optional<QFont> font_;
-    std::optional<ColorSpec> text_;
-    std::optional<ColorSpec> background_;
+    std::optional<StyleColor> text_;
+    std::optional<StyleColor> background_;
 };
 
 // Owns a set of styles, each found by its name.

@@ -105,7 +105,11 @@ GridTableView::GridTableView(const QString& name, QWidget* parent)
 
 GridTableView::~GridTableView()
 {
-    link_.SetDataSource(nullptr);
+    // The model reads the columns, which go before the base view does: it
+    // goes first. The link leaves the source quietly when it is destroyed.
+    setModel(nullptr);
+    delete model_;
+    model_ = nullptr;
 }
 
 // Data
@@ -967,7 +971,7 @@ void GridTableView::mousePressEvent(QMouseEvent* event)
         }
         const int row = model_->TableRow(index);
         const int focus = FocusColumn();
-        const bool wasCurrent = currentIndex() == model_->RowIndex(row, focus);
+        const bool wasCurrent = focus >= 0 && currentIndex() == model_->RowIndex(row, focus);
         GoToRow(row);
         if (event->button() == Qt::LeftButton && wasCurrent && index.column() == focus)
             OpenEditor(nullptr);
