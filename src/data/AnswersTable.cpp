@@ -1,0 +1,15 @@
+#include "data/AnswersTable.h"
+
+#include "data/MemTable.h"
+
+void AnswersTable::DefineFields(MemTable& table)
+{
+    table.AddField(QLatin1String(CODFATOR), FieldType::Integer);
+    table.AddField(QLatin1String(DESCRICAOFATOR), FieldType::Memo);
+    table.AddField(QLatin1String(NUMEROQUESTAO), FieldType::Integer);
+    table.AddField(QLatin1String(QUESTAO), FieldType::Memo);
+    table.AddField(QLatin1String(PONTUACAOMAXIMA), FieldType::Integer);
+    table.AddField(QLatin1String(PONTOFORNECEDOR), FieldType::Integer);
+    table.AddField(QLatin1String(FATORDESC), FieldType::String, kDescSize);
+    table.AddField(QLatin1String(QUESTAODESC), FieldType::String, kDescSize);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+class MemTable;
+
+// The answers table: one row per question of the open proposal.
+namespace AnswersTable {
+
+// Field names, in the table's order.
+inline constexpr char CODFATOR[] = "CODFATOR";
+inline constexpr char DESCRICAOFATOR[] = "DESCRICAOFATOR";
+inline constexpr char NUMEROQUESTAO[] = "NUMEROQUESTAO";
+inline constexpr char QUESTAO[] = "QUESTAO";
+inline constexpr char PONTUACAOMAXIMA[] = "PONTUACAOMAXIMA";
+inline constexpr char PONTOFORNECEDOR[] = "PONTOFORNECEDOR";
+inline constexpr char FATORDESC[] = "FATORDESC";
+inline constexpr char QUESTAODESC[] = "QUESTAODESC";
+
+// The size of the two display-text fields.
+inline constexpr int kDescSize = 500;
+
+// Adds the eight fields to a closed table.
+void DefineFields(MemTable& table);
+
+} // namespace AnswersTable

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <vector>
+
+class DataLink;
+class MemTable;
+
+// Binds a table to the views that show it: every link attached to the source
+// hears of the table's changes.
+class DataSource : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DataSource(QObject* parent = nullptr);
+    ~DataSource() override;
+
+    MemTable* DataSet() const { return dataSet_; }
+    // Attached links see the new table as a change of everything.
+    void SetDataSet(MemTable* table);
+
+private:
+    friend class DataLink;
+    friend class MemTable;
+
+    void TableDestroyed();
+    template <typename Call> void ForEachLink(Call call);
+    bool HasLink(const DataLink* link) const;
+
+    MemTable* dataSet_ = nullptr;
+    std::vector<DataLink*> links_;
+};
+
+// A view's connection to a data source. The table calls these while it
+// changes; while its controls are disabled it calls them once, at the end.
+class DataLink
+{
+public:
+    DataLink() = default;
+    virtual ~DataLink();
+    DataLink(const DataLink&) = delete;
+    DataLink& operator=(const DataLink&) = delete;
+
+    void SetDataSource(DataSource* source);
+    DataSource* Source() const { return source_; }
+    MemTable* DataSet() const;
+
+protected:
+    friend class DataSource;
+    friend class MemTable;
+
+    // Anything may have changed: rows, values, the current row, the state.
+    virtual void DataSetChanged() {}
+    // The values shown for one row changed (a post, or a field set in editing).
+    virtual void RecordChanged(int row) { (void)row; }
+    virtual void CurrentChanged() {}
+    virtual void StateChanged() {}
+    // Write any pending edit into the row before it is posted; an exception
+    // refuses the post.
+    virtual void UpdateData() {}
+
+private:
+    DataSource* source_ = nullptr;
+};
+
+template <typename Call> void DataSource::ForEachLink(Call call)
+{
+    // A link may detach itself, or another one, while it is told.
+    const std::vector<DataLink*> links = links_;
+    for (DataLink* link : links)
+        if (HasLink(link))
+            call(link);
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class GridModel;
+class GridTableView;
+
+// One record of a grid view as its display-text handlers see it: a data row,
+// or a group row (which reads as the first row of its group).
+class GridRecord
+{
+public:
+    GridRecord(const GridModel* model, int recordIndex, bool groupRow)
+        : model_(model), recordIndex_(recordIndex), groupRow_(groupRow)
+    {
+    }
+
+    // The table row.
+    int RecordIndex() const { return recordIndex_; }
+    bool IsGroupRow() const { return groupRow_; }
+    // The record's value in the view's column of that index (an invalid
+    // QVariant when empty).
+    QVariant Values(int columnIndex) const;
+
+private:
+    const GridModel* model_;
+    int recordIndex_;
+    bool groupRow_;
+};
+
+// A column of a grid view, bound to a table field by name.
+class GridColumn : public QObject
+{
+    Q_OBJECT
+public:
+    GridColumn(const QString& fieldName, GridTableView* view);
+
+    // The column's place among the view's columns.
+    int Index() const;
+    const QString& FieldName() const { return fieldName_; }
+    GridTableView* View() const { return view_; }
+
+    const QString& Caption() const { return caption_; }
+    void SetCaption(const QString& caption);
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+    int Width() const { return width_; }
+    void SetWidth(int width);
+    int MinWidth() const { return minWidth_; }
+    void SetMinWidth(int width);
+    // Keeps its width when the columns are fitted to the view.
+    bool FixedWidth() const { return fixedWidth_; }
+    void SetFixedWidth(bool fixed);
+    Qt::Alignment HeaderAlignment() const { return headerAlignment_; }
+    void SetHeaderAlignment(Qt::Alignment alignment);
+    // Only a column that takes focus and allows editing gets an editor.
+    bool Editing() const { return editing_; }
+    void SetEditing(bool editing) { editing_ = editing; }
+    bool Focusing() const { return focusing_; }
+    void SetFocusing(bool focusing);
+    // The grid's grouping level of this column, or -1. One level is supported.
+    int GroupIndex() const { return groupIndex_; }
+    void SetGroupIndex(int index);
+    // What the user may do with the column (grouping, moving, sorting). The
+    // grid offers none of them to the user, so these only record the setting.
+    bool Grouping() const { return grouping_; }
+    void SetGrouping(bool allowed) { grouping_ = allowed; }
+    bool Moving() const { return moving_; }
+    void SetMoving(bool allowed) { moving_ = allowed; }
+    bool Sorting() const { return sorting_; }
+    void SetSorting(bool allowed) { sorting_ = allowed; }
+    // The editor of a text column accepts line breaks.
+    bool MultiLine() const { return multiLine_; }
+    void SetMultiLine(bool multiLine) { multiLine_ = multiLine; }
+
+    // Changes the text shown for a record in this column, group rows
+    // included; AText comes in as the value's text.
+    std::function<void(GridColumn* Sender, const GridRecord& ARecord, QString& AText)>
+        OnGetDisplayText;
+
+private:
+    void Changed();
+
+    GridTableView* view_;
+    QString fieldName_;
+    QString caption_;
+    bool visible_ = true;
+    int width_ = 64;
+    int minWidth_ = 20;
+    bool fixedWidth_ = false;
+    Qt::Alignment headerAlignment_ = Qt::AlignLeft;
+    bool editing_ = true;
+    bool focusing_ = true;
+    int groupIndex_ = -1;
+    bool grouping_ = true;
+    bool moving_ = true;
+    bool sorting_ = true;
+    bool multiLine_ = false;
+};

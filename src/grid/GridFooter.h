@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+class GridTableView;
+
+// The footer row under a grid view's rows: the footer sums in sunken cells
+// under their columns, their captions beside them.
+class GridFooter : public QWidget
+{
+    Q_OBJECT
+public:
+    GridFooter(GridTableView* view, QWidget* parent);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // Where a column's cell lies in the footer.
+    QRect CellRect(int modelColumn) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int Offset() const;
+
+    GridTableView* view_;
+};

@@ -1,0 +1,460 @@
+#include "grid/GridModel.h"
+
+#include "data/MemTable.h"
+#include "grid/GridColumn.h"
+#include "grid/GridTableView.h"
+#include "grid/GridText.h"
+
+#include <QHash>
+#include <QStringList>
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// Group rows carry 0 as their internal id; data rows their group + 1.
+constexpr quintptr kGroupId = 0;
+
+QString TextOf(const FieldValue& value)
+{
+    if (const auto* number = std::get_if<qint32>(&value))
+        return QString::number(*number);
+    if (const auto* text = std::get_if<QString>(&value))
+        return *text;
+    return QString();
+}
+
+} // namespace
+
+GridModel::GridModel(GridTableView* view) : QAbstractItemModel(view), view_(view) {}
+
+MemTable* GridModel::Table() const
+{
+    MemTable* table = view_->DataSet();
+    return table && table->Active() ? table : nullptr;
+}
+
+GridColumn* GridModel::ColumnAt(int modelColumn) const
+{
+    const QList<GridColumn*>& columns = view_->Columns();
+    if (modelColumn <= IndicatorColumn || modelColumn > columns.size())
+        return nullptr;
+    return columns[modelColumn - 1];
+}
+
+int GridModel::ModelColumnOf(const GridColumn* column)
+{
+    return column ? column->Index() + 1 : -1;
+}
+
+int GridModel::FieldOf(int modelColumn) const
+{
+    if (modelColumn < 0 || modelColumn >= static_cast<int>(fieldOfColumn_.size()))
+        return -1;
+    return fieldOfColumn_[static_cast<size_t>(modelColumn)];
+}
+
+bool GridModel::IsIntegerColumn(int modelColumn) const
+{
+    const int field = FieldOf(modelColumn);
+    const MemTable* table = view_->DataSet();
+    return field >= 0 && table && table->FieldDefs(field).type == FieldType::Integer;
+}
+
+QModelIndex GridModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || column < 0 || column >= columnCount())
+        return QModelIndex();
+    if (!parent.isValid())
+        return row < GroupCount() ? createIndex(row, column, kGroupId) : QModelIndex();
+    if (!IsGroup(parent) || row >= GroupSize(parent.row()))
+        return QModelIndex();
+    return createIndex(row, column, quintptr(parent.row()) + 1);
+}
+
+QModelIndex GridModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid() || child.internalId() == kGroupId)
+        return QModelIndex();
+    return createIndex(static_cast<int>(child.internalId() - 1), 0, kGroupId);
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return GroupCount();
+    if (parent.column() == 0 && IsGroup(parent))
+        return GroupSize(parent.row());
+    return 0;
+}
+
+int GridModel::columnCount(const QModelIndex&) const
+{
+    return static_cast<int>(view_->Columns().size()) + 1;
+}
+
+bool GridModel::hasChildren(const QModelIndex& parent) const
+{
+    return rowCount(parent) > 0;
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (IsGroup(index))
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (const GridColumn* column = ColumnAt(index.column()))
+        if (column->Editing() && column->Focusing() && FieldOf(index.column()) >= 0)
+            flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    const GridColumn* column = orientation == Qt::Horizontal ? ColumnAt(section) : nullptr;
+    if (!column)
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return column->Caption();
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(column->HeaderAlignment() | Qt::AlignVCenter);
+    return QVariant();
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() == IndicatorColumn)
+        return QVariant();
+    if (IsGroup(index)) {
+        if (role != Qt::DisplayRole)
+            return QVariant();
+        if (HasGroupSummary(index.column()))
+            return GroupSummaryText(index.row(), index.column());
+        if (index.column() == view_->FirstVisibleColumn())
+            return GroupText(index.row());
+        return QVariant();
+    }
+    const int row = TableRow(index);
+    switch (role) {
+    case Qt::DisplayRole:
+        return CellText(row, index.column());
+    case Qt::EditRole: {
+        const MemTable* table = Table();
+        const int field = FieldOf(index.column());
+        return table && field >= 0 ? TextOf(table->DisplayValue(row, field)) : QString();
+    }
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(
+            (IsIntegerColumn(index.column()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    default:
+        return QVariant();
+    }
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    MemTable* table = Table();
+    const int row = TableRow(index);
+    if (!table || row < 0 || row != table->CurrentRow())
+        return false;
+    MemField field = table->Fields(FieldOf(index.column()));
+    const QString text = value.toString();
+    if (table->State() == DataSetState::Browse && field.AsString() == text)
+        return true;
+    table->Edit();
+    if (field.AsString() != text)
+        field.SetAsString(text);
+    return true;
+}
+
+bool GridModel::IsGroup(const QModelIndex& index) const
+{
+    return index.isValid() && index.internalId() == kGroupId;
+}
+
+int GridModel::TableRow(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.internalId() == kGroupId)
+        return -1;
+    const size_t group = index.internalId() - 1;
+    if (group >= groups_.size() || index.row() >= GroupSize(static_cast<int>(group)))
+        return -1;
+    return groups_[group].rows[static_cast<size_t>(index.row())];
+}
+
+int GridModel::GroupOf(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return -1;
+    return index.internalId() == kGroupId ? index.row() : static_cast<int>(index.internalId() - 1);
+}
+
+int GridModel::GroupOfRow(int row) const
+{
+    if (row < 0 || row >= static_cast<int>(rowGroup_.size()))
+        return -1;
+    return rowGroup_[static_cast<size_t>(row)];
+}
+
+int GridModel::GroupSize(int group) const
+{
+    if (group < 0 || group >= GroupCount())
+        return 0;
+    return static_cast<int>(groups_[static_cast<size_t>(group)].rows.size());
+}
+
+const QString& GridModel::GroupKey(int group) const
+{
+    return groups_[static_cast<size_t>(group)].key;
+}
+
+QModelIndex GridModel::GroupIndex(int group, int column) const
+{
+    if (group < 0 || group >= GroupCount())
+        return QModelIndex();
+    return createIndex(group, column, kGroupId);
+}
+
+QModelIndex GridModel::RowIndex(int row, int column) const
+{
+    const int group = GroupOfRow(row);
+    if (group < 0)
+        return QModelIndex();
+    return createIndex(rowPosition_[static_cast<size_t>(row)], column, quintptr(group) + 1);
+}
+
+QVariant GridModel::Value(int row, int columnIndex) const
+{
+    const MemTable* table = Table();
+    const int field = FieldOf(columnIndex + 1);
+    if (!table || field < 0)
+        return QVariant();
+    const FieldValue& value = table->DisplayValue(row, field);
+    if (const auto* number = std::get_if<qint32>(&value))
+        return QVariant(*number);
+    if (const auto* text = std::get_if<QString>(&value))
+        return QVariant(*text);
+    return QVariant();
+}
+
+QString GridModel::CellText(int row, int modelColumn) const
+{
+    const MemTable* table = Table();
+    const int field = FieldOf(modelColumn);
+    if (!table || field < 0)
+        return QString();
+    QString text = TextOf(table->DisplayValue(row, field));
+    GridColumn* column = ColumnAt(modelColumn);
+    if (column && column->OnGetDisplayText) {
+        try {
+            column->OnGetDisplayText(column, GridRecord(this, row, false), text);
+        } catch (...) {
+            // A handler that fails while the grid paints leaves the value's own text.
+        }
+    }
+    return text;
+}
+
+QString GridModel::GroupText(int group) const
+{
+    if (group < 0 || group >= GroupCount())
+        return QString();
+    QString text = GroupKey(group);
+    GridColumn* column = view_->GroupedColumn();
+    if (column && column->OnGetDisplayText) {
+        const int first = groups_[static_cast<size_t>(group)].rows.front();
+        try {
+            column->OnGetDisplayText(column, GridRecord(this, first, true), text);
+        } catch (...) {
+            text = GroupKey(group);
+        }
+    }
+    return text;
+}
+
+int GridModel::SlotOf(int field) const
+{
+    const auto it = std::find(summedFields_.begin(), summedFields_.end(), field);
+    return it == summedFields_.end() ? -1 : static_cast<int>(it - summedFields_.begin());
+}
+
+QString GridModel::SummaryText(const std::vector<qint64>& sums, const std::vector<int>& counts,
+                               int modelColumn, bool footer) const
+{
+    const GridColumn* column = ColumnAt(modelColumn);
+    if (!column)
+        return QString();
+    QStringList texts;
+    const QList<GridSummaryItem>& items =
+        footer ? view_->FooterSummaryItems() : view_->GroupSummaryItems();
+    for (const GridSummaryItem& item : items) {
+        if (item.Column != column)
+            continue;
+        const int slot = SlotOf(FieldOf(modelColumn));
+        if (slot < 0 || counts[static_cast<size_t>(slot)] == 0)
+            continue;
+        const QString text = GridText::FormatNumber(sums[static_cast<size_t>(slot)], item.Format);
+        if (!text.isEmpty())
+            texts << text;
+    }
+    return texts.join(view_->SummarySeparator());
+}
+
+QString GridModel::GroupSummaryText(int group, int modelColumn) const
+{
+    if (group < 0 || group >= GroupCount())
+        return QString();
+    const Group& g = groups_[static_cast<size_t>(group)];
+    return SummaryText(g.sums, g.counts, modelColumn, false);
+}
+
+QString GridModel::FooterSummaryText(int modelColumn) const
+{
+    return SummaryText(totals_, totalCounts_, modelColumn, true);
+}
+
+bool GridModel::HasGroupSummary(int modelColumn) const
+{
+    const GridColumn* column = ColumnAt(modelColumn);
+    for (const GridSummaryItem& item : view_->GroupSummaryItems())
+        if (column && item.Column == column)
+            return true;
+    return false;
+}
+
+bool GridModel::HasFooterSummary(int modelColumn) const
+{
+    const GridColumn* column = ColumnAt(modelColumn);
+    for (const GridSummaryItem& item : view_->FooterSummaryItems())
+        if (column && item.Column == column)
+            return true;
+    return false;
+}
+
+void GridModel::MapFields()
+{
+    const MemTable* table = view_->DataSet();
+    fieldOfColumn_.assign(static_cast<size_t>(columnCount()), -1);
+    for (int column = 1; column < columnCount(); ++column)
+        fieldOfColumn_[static_cast<size_t>(column)] =
+            table ? table->FindField(ColumnAt(column)->FieldName()) : -1;
+    groupField_ = FieldOf(ModelColumnOf(view_->GroupedColumn()));
+
+    summedFields_.clear();
+    const auto addSums = [this](const QList<GridSummaryItem>& items) {
+        for (const GridSummaryItem& item : items) {
+            const int field = FieldOf(ModelColumnOf(item.Column));
+            if (field >= 0 && SlotOf(field) < 0)
+                summedFields_.push_back(field);
+        }
+    };
+    addSums(view_->GroupSummaryItems());
+    addSums(view_->FooterSummaryItems());
+}
+
+QString GridModel::KeyOf(int row) const
+{
+    const MemTable* table = Table();
+    return table && groupField_ >= 0 ? TextOf(table->StoredValue(row, groupField_)) : QString();
+}
+
+void GridModel::SumGroup(Group& group) const
+{
+    const MemTable* table = Table();
+    group.sums.assign(summedFields_.size(), 0);
+    group.counts.assign(summedFields_.size(), 0);
+    if (!table)
+        return;
+    for (size_t slot = 0; slot < summedFields_.size(); ++slot) {
+        const int field = summedFields_[slot];
+        qint64 sum = 0;
+        int count = 0;
+        for (const int row : group.rows) {
+            if (const auto* number = std::get_if<qint32>(&table->StoredValue(row, field))) {
+                sum += *number;
+                ++count;
+            }
+        }
+        group.sums[slot] = sum;
+        group.counts[slot] = count;
+    }
+}
+
+void GridModel::SumTotals()
+{
+    totals_.assign(summedFields_.size(), 0);
+    totalCounts_.assign(summedFields_.size(), 0);
+    for (const Group& group : groups_) {
+        for (size_t slot = 0; slot < summedFields_.size(); ++slot) {
+            totals_[slot] += group.sums[slot];
+            totalCounts_[slot] += group.counts[slot];
+        }
+    }
+}
+
+void GridModel::Rebuild()
+{
+    beginResetModel();
+    MapFields();
+    groups_.clear();
+    rowGroup_.clear();
+    rowPosition_.clear();
+
+    if (const MemTable* table = Table()) {
+        const int rows = table->RecordCount();
+        std::vector<Group> found;
+        QHash<QString, int> byKey;
+        rowGroup_.resize(static_cast<size_t>(rows));
+        for (int row = 0; row < rows; ++row) {
+            QString key = KeyOf(row);
+            auto it = byKey.find(key);
+            if (it == byKey.end()) {
+                it = byKey.insert(key, static_cast<int>(found.size()));
+                found.push_back(Group{std::move(key), {}, {}, {}});
+            }
+            found[static_cast<size_t>(*it)].rows.push_back(row);
+        }
+        // Groups in the order of their texts, compared code unit by code unit.
+        std::vector<int> order(found.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&found](int a, int b) {
+            return QString::compare(found[static_cast<size_t>(a)].key,
+                                    found[static_cast<size_t>(b)].key, Qt::CaseSensitive) < 0;
+        });
+        groups_.reserve(found.size());
+        rowPosition_.resize(static_cast<size_t>(rows));
+        for (const int old : order) {
+            Group& group = groups_.emplace_back(std::move(found[static_cast<size_t>(old)]));
+            const int index = static_cast<int>(groups_.size()) - 1;
+            for (size_t position = 0; position < group.rows.size(); ++position) {
+                rowGroup_[static_cast<size_t>(group.rows[position])] = index;
+                rowPosition_[static_cast<size_t>(group.rows[position])] =
+                    static_cast<int>(position);
+            }
+            SumGroup(group);
+        }
+    }
+    SumTotals();
+    endResetModel();
+    Q_EMIT SummariesChanged();
+}
+
+bool GridModel::RecordChanged(int row)
+{
+    const MemTable* table = Table();
+    const int group = GroupOfRow(row);
+    if (!table || group < 0 || table->RecordCount() != static_cast<int>(rowGroup_.size()) ||
+        KeyOf(row) != GroupKey(group))
+        return false;
+    SumGroup(groups_[static_cast<size_t>(group)]);
+    SumTotals();
+    const int last = columnCount() - 1;
+    Q_EMIT dataChanged(RowIndex(row, 0), RowIndex(row, last));
+    Q_EMIT dataChanged(GroupIndex(group, 0), GroupIndex(group, last));
+    Q_EMIT SummariesChanged();
+    return true;
+}

@@ -1,0 +1,212 @@
+#pragma once
+
+#include "data/DataSource.h"
+#include "grid/GridModel.h"
+#include "grid/GridStyle.h"
+
+#include <QMenu>
+#include <QPointer>
+#include <QTreeView>
+#include <exception>
+#include <functional>
+#include <vector>
+
+class GridColumn;
+class GridDelegate;
+class GridHeader;
+class MemTable;
+
+// A data-bound table view over a table, grouped by one column: group rows
+// with their sums (fixed at the top while their rows scroll under them), a
+// row indicator, rows as tall as their wrapped text, columns fitted to the
+// width, and row-level editing of the one focusable column: typing edits the
+// table's current row, moving to another row posts it, Escape cancels it.
+//
+// No exception of the table leaves the view into the event loop: the silent
+// abort is dropped, anything else goes to OnError.
+class GridTableView : public QTreeView
+{
+    Q_OBJECT
+public:
+    explicit GridTableView(const QString& name, QWidget* parent = nullptr);
+    ~GridTableView() override;
+
+    void SetDataSource(DataSource* source);
+    DataSource* Source() const { return link_.Source(); }
+    MemTable* DataSet() const { return link_.DataSet(); }
+    GridModel* Model() const { return model_; }
+
+    // Columns, named after the view and their field ("<view><FIELD>").
+    GridColumn* CreateColumn(const QString& fieldName);
+    const QList<GridColumn*>& Columns() const { return columns_; }
+    GridColumn* ColumnByFieldName(const QString& fieldName) const;
+    GridColumn* GroupedColumn() const;
+    // The model column of the first visible column, and of the one that takes
+    // focus (the first visible focusable column), or -1.
+    int FirstVisibleColumn() const;
+    int FocusColumn() const;
+
+    void AddGroupSummary(GridColumn* column, const QString& format);
+    void AddFooterSummary(GridColumn* column, const QString& format,
+                          const QString& displayText = QString());
+    const QList<GridSummaryItem>& GroupSummaryItems() const { return groupSummaries_; }
+    const QList<GridSummaryItem>& FooterSummaryItems() const { return footerSummaries_; }
+    const QString& SummarySeparator() const { return summarySeparator_; }
+    void SetSummarySeparator(const QString& separator);
+
+    int HeaderHeight() const { return headerHeight_; }
+    void SetHeaderHeight(int height);
+    int IndicatorWidth() const { return indicatorWidth_; }
+    void SetIndicatorWidth(int width);
+    bool FooterVisible() const { return footerVisible_; }
+    void SetFooterVisible(bool visible);
+    bool GroupRowsFixed() const { return groupRowsFixed_; }
+    void SetGroupRowsFixed(bool fixed);
+    // Rows grow to show the whole text of their text columns.
+    bool CellAutoHeight() const { return cellAutoHeight_; }
+    void SetCellAutoHeight(bool autoHeight);
+    // Columns share the view's width; only the ones without a fixed width
+    // take up its changes.
+    bool ColumnAutoWidth() const { return columnAutoWidth_; }
+    void SetColumnAutoWidth(bool autoWidth);
+
+    GridStyles& Styles() { return styles_; }
+    const GridStyles& Styles() const { return styles_; }
+    void StylesChanged();
+    QFont ContentFont() const;
+    QFont HeaderFont() const;
+    QFont FooterFont() const;
+    QFont GroupFont() const;
+
+    QMenu* PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
+
+    // Receives every exception other than the silent abort that a user
+    // action raised in the grid.
+    std::function<void(const std::exception&)> OnError;
+
+    void FullExpand();
+    void FullCollapse();
+
+    // The group whose row is held at the top of the rows, or -1, and where.
+    int PinnedGroup() const;
+    QRect PinnedGroupRect() const;
+    bool IsEditorOpen() const { return !editor_.isNull(); }
+    QWidget* Editor() const { return editor_; }
+    int RowHeight(const QModelIndex& index) const;
+
+    // Called by the columns when a setting changes.
+    void ColumnsChanged();
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void keyboardSearch(const QString&) override {}
+
+Q_SIGNALS:
+    // The footer and anything else that shows the view's layout.
+    void LayoutChanged();
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
+    void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    friend class GridDelegate;
+
+    class Link : public DataLink
+    {
+    public:
+        explicit Link(GridTableView* view) : view_(view) {}
+
+    protected:
+        void DataSetChanged() override { view_->TableChanged(); }
+        void RecordChanged(int row) override { view_->TableRecordChanged(row); }
+        void CurrentChanged() override { view_->SyncCurrentFromTable(); }
+        void StateChanged() override { view_->TableStateChanged(); }
+        void UpdateData() override { view_->FlushEditor(); }
+
+    private:
+        GridTableView* view_;
+    };
+
+    void Guard(const std::function<void()>& action);
+    void ReportError(const std::exception& error);
+
+    void TableChanged();
+    void TableRecordChanged(int row);
+    void TableStateChanged();
+    void FlushEditor();
+    void SyncCurrentFromTable();
+    void SetViewCurrent(const QModelIndex& index);
+    void FollowViewCurrent(const QModelIndex& current);
+    QModelIndex VisibleCurrent() const;
+    void GoTo(const QModelIndex& index);
+    void GoToRow(int row);
+    void GoToGroup(const QModelIndex& group);
+    bool MoveToScore(int step, bool leaveAtEnd);
+    void ToggleGroup(const QModelIndex& group);
+    bool HandleKey(QKeyEvent* event);
+    QModelIndex IndexAtPoint(const QPoint& pos, bool* pinned) const;
+    bool IsEditableCell(const QModelIndex& index) const;
+    bool OpenEditor(QKeyEvent* key);
+    void EditorCreated(QWidget* editor, const QModelIndex& index);
+    void EditorTextEdited();
+    bool EditorEvent(QWidget* editor, QEvent* event);
+    bool EditorAcceptable() const;
+    void CommitEditor();
+    void CloseEditor();
+    static bool IsEditorKey(const QKeyEvent* key);
+    void EditorKey(const QKeyEvent* key);
+
+    void FitColumns();
+    void ApplyColumns();
+    void InvalidateHeights();
+    int GroupRowHeight() const;
+    int DataRowHeight(int row) const;
+    int MeasureRow(int row, const QFont& font) const;
+    void RowLayoutChanged(const QModelIndex& index);
+    int ContentLeft(int logical) const;
+    QRect CellRect(int logical, int top, int height) const;
+    QRect ExpandButtonRect(const QRect& row) const;
+    void PaintIndicator(QPainter* painter, const QRect& cell, bool current, bool editing) const;
+    void PaintGroupRow(QPainter* painter, const QRect& row, const QModelIndex& index) const;
+    void PaintDataRow(QPainter* painter, const QRect& row, const QModelIndex& index) const;
+
+    GridModel* model_;
+    GridHeader* header_;
+    GridDelegate* delegate_;
+    Link link_;
+    QList<GridColumn*> columns_;
+    QList<GridSummaryItem> groupSummaries_;
+    QList<GridSummaryItem> footerSummaries_;
+    QString summarySeparator_ = QStringLiteral(" ");
+    GridStyles styles_;
+    QPointer<QMenu> popupMenu_;
+    QPointer<QWidget> editor_;
+    QPersistentModelIndex editorIndex_;
+
+    int headerHeight_ = 40;
+    int indicatorWidth_ = 25;
+    bool footerVisible_ = true;
+    bool groupRowsFixed_ = true;
+    bool cellAutoHeight_ = true;
+    bool columnAutoWidth_ = true;
+
+    bool syncing_ = false;
+    bool closingEditor_ = false;
+    bool fitting_ = false;
+    mutable std::vector<int> rowHeights_;
+};
