@@ -264,12 +264,17 @@ void ZipArchiver::ExtractToStream(const QString& FileName, QIODevice& Stream)
     QuaZipFile entry(zip_.get());
     if (!entry.open(QIODevice::ReadOnly, encrypted ? Password.constData() : nullptr))
         throw damaged();
+    // Read straight into the result, one byte beyond the declared size to
+    // notice an entry longer than its header says, without trusting that
+    // size for more than a chunk ahead.
     const auto expectedSize = qsizetype(info.uncompressed_size);
     QByteArray data;
-    data.reserve(std::min<qsizetype>(expectedSize, ChunkSize * 16));
-    QByteArray chunk(ChunkSize, Qt::Uninitialized);
+    qsizetype got = 0;
     for (;;) {
-        const qint64 n = entry.read(chunk.data(), chunk.size());
+        const qsizetype want = std::min(std::max<qsizetype>(expectedSize - got, 0) + 1, ChunkSize);
+        if (data.size() < got + want)
+            data.resize(got + want);
+        const qint64 n = entry.read(data.data() + got, want);
         if (n < 0) {
             // Inflate asking for input past the entry's end: the data was cut.
             const bool cut = entry.getZipError() == Z_BUF_ERROR;
@@ -280,12 +285,13 @@ void ZipArchiver::ExtractToStream(const QString& FileName, QIODevice& Stream)
         }
         if (n == 0)
             break;
-        data.append(chunk.constData(), n);
-        if (data.size() > expectedSize) {
+        got += n;
+        if (got > expectedSize) {
             entry.close();
             throw damaged();
         }
     }
+    data.truncate(got);
     entry.close();
     // QuaZip checks the CRC at close only when the whole entry was read.
     if (data.size() != expectedSize)
