@@ -20,6 +20,7 @@ constexpr quint16 FlagEncrypted = 0x0001;
 constexpr quint16 FlagDataDescriptor = 0x0008;
 constexpr quint16 FlagStrongEncryption = 0x0040;
 constexpr qsizetype ChunkSize = 1 << 20;
+constexpr qsizetype FirstChunkSize = 1 << 16;
 
 QString Quoted(const QString& text)
 {
@@ -265,13 +266,14 @@ void ZipArchiver::ExtractToStream(const QString& FileName, QIODevice& Stream)
     if (!entry.open(QIODevice::ReadOnly, encrypted ? Password.constData() : nullptr))
         throw damaged();
     // Read straight into the result, one byte beyond the declared size to
-    // notice an entry longer than its header says, without trusting that
-    // size for more than a chunk ahead.
+    // notice an entry longer than its header says; the room grows with what
+    // was read, as the declared size is not to be trusted.
     const auto expectedSize = qsizetype(info.uncompressed_size);
     QByteArray data;
     qsizetype got = 0;
     for (;;) {
-        const qsizetype want = std::min(std::max<qsizetype>(expectedSize - got, 0) + 1, ChunkSize);
+        const qsizetype ahead = std::clamp(got, FirstChunkSize, ChunkSize);
+        const qsizetype want = std::min(std::max<qsizetype>(expectedSize - got, 0) + 1, ahead);
         if (data.size() < got + want)
             data.resize(got + want);
         const qint64 n = entry.read(data.data() + got, want);
