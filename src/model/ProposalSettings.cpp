@@ -1,11 +1,11 @@
 #include "model/ProposalSettings.h"
 
+#include "rtl/Conversions.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace {
 
@@ -15,14 +15,6 @@ QString ExecutableFolder()
         return QCoreApplication::applicationDirPath();
     // Benchmarks and fuzz targets have no application object.
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
-}
-
-QByteArray To8Bit(const QString& text)
-{
-    QStringEncoder encoder("windows-1252");
-    if (!encoder.isValid())
-        return text.toLatin1();
-    return encoder.encode(text);
 }
 
 } // namespace
@@ -67,7 +59,7 @@ QByteArray ProposalSettings::ReadPassword(const QString& settingsFile)
         if (!inSection || equals < 0)
             continue;
         if (line.left(equals).trimmed().compare(QLatin1String("Senha"), Qt::CaseInsensitive) == 0)
-            return To8Bit(line.mid(equals + 1).trimmed().toString());
+            return StringToAnsi(line.mid(equals + 1).trimmed().toString());
     }
     return {};
 }
