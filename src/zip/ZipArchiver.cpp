@@ -19,6 +19,7 @@ constexpr int VersionMadeBy = 20; // 2.0, MS-DOS host
 constexpr quint16 FlagEncrypted = 0x0001;
 constexpr quint16 FlagDataDescriptor = 0x0008;
 constexpr quint16 FlagStrongEncryption = 0x0040;
+constexpr quint16 FlagUtf8Name = 0x0800;
 constexpr qsizetype ChunkSize = 1 << 20;
 constexpr qsizetype FirstChunkSize = 1 << 16;
 
@@ -186,12 +187,15 @@ void ZipArchiver::AddFromStream(const QString& FileName, QIODevice& Stream, bool
     info.dosDate = DosDateTime(DateTime);
     info.internal_fa = 0;
     info.external_fa = Attr;
+    // Names beyond ASCII are stored in UTF-8 and say so (flag bit 11).
     const QByteArray storedName = name.toUtf8();
+    const uLong flagBase = storedName.size() == name.size() ? 0 : FlagUtf8Name;
     zipFile file = zip_->getZipFile();
-    int err = zipOpenNewFileInZip4_64(
-        file, storedName.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-        Z_BEST_SPEED, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
-        Password.isEmpty() ? nullptr : Password.constData(), crcForCrypting, VersionMadeBy, 0, 0);
+    int err = zipOpenNewFileInZip4_64(file, storedName.constData(), &info, nullptr, 0, nullptr, 0,
+                                      nullptr, Z_DEFLATED, Z_BEST_SPEED, 0, -MAX_WBITS,
+                                      DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                      Password.isEmpty() ? nullptr : Password.constData(),
+                                      crcForCrypting, VersionMadeBy, flagBase, 0);
     for (qsizetype at = 0; err == ZIP_OK && at < data.size(); at += ChunkSize) {
         const auto n = unsigned(std::min(ChunkSize, data.size() - at));
         err = zipWriteInFileInZip(file, data.constData() + at, n);

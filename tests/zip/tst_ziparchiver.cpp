@@ -178,7 +178,7 @@ private Q_SLOTS:
         QCOMPARE(Extract(path, TestPassword, QStringLiteral("parte.txt")), QByteArray("teú"));
     }
 
-    void namesUseForwardSlashes()
+    void entryNames()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("a.zip"));
@@ -190,13 +190,20 @@ private Q_SLOTS:
         stream.open(QIODevice::ReadOnly);
         zip.AddFromStream(QStringLiteral("pasta\\item.txt"), stream);
         zip.AddFromStream(QStringLiteral("outra\\"), stream);
+        zip.AddFromStream(QStringLiteral("licitação.txt"), stream);
         zip.CloseArchive();
 
         const auto layout = ziplayout::Parse(ReadAll(path));
         QVERIFY(layout);
-        QCOMPARE(layout->centrals.size(), std::size_t(2));
+        QCOMPARE(layout->centrals.size(), std::size_t(3));
         QCOMPARE(layout->centrals[0].name, QByteArray("pasta/item.txt"));
         QCOMPARE(layout->centrals[1].name, QByteArray("outra"));
+        QCOMPARE(layout->centrals[0].flags & 0x0800, 0);
+        // Beyond ASCII: UTF-8, flagged as such, and found again by its name.
+        QCOMPARE(layout->centrals[2].name, QStringLiteral("licitação.txt").toUtf8());
+        QCOMPARE(layout->centrals[2].flags & 0x0800, 0x0800);
+        QCOMPARE(layout->locals[2].flags & 0x0800, 0x0800);
+        QCOMPARE(Extract(path, QByteArray(), QStringLiteral("LICITAÇÃO.TXT")), QByteArray("x"));
     }
 
     void dateTimeAndAttributes_data()
