@@ -1,8 +1,13 @@
 #pragma once
 
 #include "model/TypedList.h"
+#include "zip/ZipArchiver.h"
 
+#include "json/JsonDocument.h"
 #include <QString>
+#include <QStringView>
+
+class QIODevice;
 
 // One question of the questionnaire, with the supplier's score.
 struct TvxLicitacaoTecnicaProposta_Questao
@@ -38,6 +43,9 @@ public:
     QString DocumentoFornecedor;
     QString NomeFornecedor;
     TypedList<TvxLicitacaoTecnicaProposta_Questao> Respostas;
+    // The archiver of proposal files, keyed with the password from the
+    // program's settings (empty when the setting is missing).
+    ZipArchiver Zip;
 
     // "Versao.SubVersao", without padding.
     QString GetVersaoCompleta() const;
@@ -47,4 +55,50 @@ public:
     // integer (beyond its range, or with a negative SubVersao) raises
     // EConvertError rather than wrapping.
     static int GetVersaoInteiro(int Versao, int SubVersao);
+
+    // The proposal's JSON document, in its fixed text form: members in their
+    // order, no whitespace, only backslash and double quote escaped, and the
+    // line breaks of the two question texts turned into \r\n and \n.
+    QString GetJSON() const;
+
+    // Fills the model from a JSON document. Clears Respostas, assigns the
+    // header members (0 and empty when Text is not a JSON object), then reads
+    // "respostas". Raises Exception when there is no "respostas" array or one
+    // of its elements is not an object; the records read before stay.
+    bool CarregarClasseJSON(const QString& Text);
+
+    // The member Name of Object read as a 32-bit integer: 0 with no object or
+    // no such member, -1 when its JSON text is not a decimal integer in range.
+    static int GetIntValue(QStringView Name, const JsonValue& Object);
+
+    // The member Name of Object read as text: a string's text; any other
+    // value's JSON text without double quotes; empty with no object or no
+    // such member.
+    static QString GetStringValue(QStringView Name, const JsonValue& Object);
+
+    // Text with CR LF turned into the escape \r\n, then every other LF into \n.
+    static QString RetirarEnter(const QString& Text);
+
+    // Text without any double quote.
+    static QString RemoverAspas(const QString& Text);
+
+    // Writes the proposal file at Path: the entry "proposta.txt" holds the
+    // BOM, the document with every line break as CR LF, and a final CR LF.
+    // An existing file is replaced only by a complete new one. False on any
+    // error, and when the password setting is missing.
+    bool SalvarArquivoJSON(const QString& Path);
+
+    // Reads the proposal file at Path into the model (invalid UTF-8 becomes
+    // U+FFFD). False on any error; the model is untouched when the file could
+    // not be read, and holds what CarregarClasseJSON left when the entry was
+    // not a proposal document.
+    bool AbrirArquivoJSON(const QString& Path);
+
+    // Writes at Path an archive whose one entry "proposta.txt" holds the
+    // whole of Stream. Errors raise Exception.
+    void Compress(const QString& Path, QIODevice& Stream);
+
+    // Writes the content of the entry "proposta.txt" of the archive at Path
+    // to Stream. Errors raise Exception.
+    void Decompress(const QString& Path, QIODevice& Stream);
 };

@@ -1,0 +1,212 @@
+// Speed of the proposal document and file: writing and reading the JSON text,
+// saving and opening the encrypted archive, at 10 to 100,000 questions, side
+// by side with QJsonDocument and with QuaZip used alone.
+#include "model/Uvxlicitacaotecnicaproposta.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+namespace {
+
+using Model = TvxLicitacaoTecnicaProposta;
+
+void Fill(Model& model, int questions)
+{
+    model.Versao = 1;
+    model.SubVersao = 0;
+    model.CodEntidade = 12;
+    model.Exercicio = 2024;
+    model.CodLicitacao = 7;
+    model.CodTipoLicitacao = 3;
+    model.DescricaoEntidade = QStringLiteral("Prefeitura Municipal de Exemplo");
+    model.DescricaoTipoLicitacao = QStringLiteral("Tomada de Preços");
+    model.DocumentoFornecedor = QStringLiteral("12.345.678/0001-95");
+    model.NomeFornecedor = QStringLiteral("Construtora Exemplo Ltda.");
+    model.Respostas.Clear();
+    model.Respostas.Reserve(questions);
+    for (int i = 0; i < questions; ++i) {
+        TvxLicitacaoTecnicaProposta_Questao q;
+        q.CodFator = i / 20 + 1;
+        q.CodQuestao = i + 1;
+        q.DescricaoFator = QStringLiteral("Experiência técnica do fator %1").arg(q.CodFator);
+        q.DescricaoQuestao =
+            i % 5 == 0
+                ? QStringLiteral("Atestados de capacidade técnica, item %1:\r\n"
+                                 "obras de \"grande porte\" concluídas")
+                      .arg(i)
+                : QStringLiteral("Corpo técnico com engenheiros habilitados, item %1").arg(i);
+        q.PontuacaoMaxima = 10 + i % 7;
+        q.PontuacaoFornecedor = i % 11;
+        model.Respostas.Add(q);
+    }
+}
+
+// One prepared proposal per size: the model, its text and its saved file.
+struct Fixture
+{
+    Model model;
+    QString json;
+    QString path;
+};
+
+QTemporaryDir& Folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+Fixture& FixtureFor(int questions)
+{
+    static std::map<int, std::unique_ptr<Fixture>> fixtures;
+    auto& f = fixtures[questions];
+    if (!f) {
+        f = std::make_unique<Fixture>();
+        Fill(f->model, questions);
+        f->json = f->model.GetJSON();
+        f->path = Folder().filePath(QStringLiteral("p%1.Ofertis").arg(questions));
+        if (!f->model.SalvarArquivoJSON(f->path))
+            qFatal("the benchmark's proposal file could not be saved (settings file missing?)");
+    }
+    return *f;
+}
+
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(10)->Arg(1000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+}
+
+void Count(benchmark::State& state, qsizetype bytes)
+{
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_GetJSON(benchmark::State& state)
+{
+    Fixture& f = FixtureFor(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.model.GetJSON());
+    Count(state, f.json.size() * 2);
+}
+BENCHMARK(BM_GetJSON)->Apply(Sizes);
+
+void BM_CarregarClasseJSON(benchmark::State& state)
+{
+    Fixture& f = FixtureFor(int(state.range(0)));
+    Model model;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(model.CarregarClasseJSON(f.json));
+    Count(state, f.json.size() * 2);
+}
+BENCHMARK(BM_CarregarClasseJSON)->Apply(Sizes);
+
+// Qt's parser on the same text given as UTF-8 bytes (encoded beforehand):
+// parsing only, nothing read out of the result.
+void BM_QJsonDocument_fromJson(benchmark::State& state)
+{
+    Fixture& f = FixtureFor(int(state.range(0)));
+    const QByteArray utf8 = f.json.toUtf8();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(utf8));
+    Count(state, f.json.size() * 2);
+}
+BENCHMARK(BM_QJsonDocument_fromJson)->Apply(Sizes);
+
+// Qt's parser doing the whole of CarregarClasseJSON's work: the text encoded
+// as UTF-8, parsed, and every member read into a model.
+void BM_QJsonDocument_fromJsonIntoModel(benchmark::State& state)
+{
+    Fixture& f = FixtureFor(int(state.range(0)));
+    Model model;
+    for (auto _ : state) {
+        const QJsonObject root = QJsonDocument::fromJson(f.json.toUtf8()).object();
+        model.Versao = root.value(QLatin1String("Versao")).toInt();
+        model.SubVersao = root.value(QLatin1String("SubVersao")).toInt();
+        model.CodEntidade = root.value(QLatin1String("CodEntidade")).toInt();
+        model.Exercicio = root.value(QLatin1String("Exercicio")).toInt();
+        model.CodLicitacao = root.value(QLatin1String("CodLicitacao")).toInt();
+        model.CodTipoLicitacao = root.value(QLatin1String("CodTipoLicitacao")).toInt();
+        model.DescricaoEntidade = root.value(QLatin1String("DescricaoEntidade")).toString();
+        model.DescricaoTipoLicitacao =
+            root.value(QLatin1String("DescricaoTipoLicitacao")).toString();
+        model.DocumentoFornecedor = root.value(QLatin1String("DocumentoFornecedor")).toString();
+        model.NomeFornecedor = root.value(QLatin1String("NomeFornecedor")).toString();
+        model.Respostas.Clear();
+        const QJsonArray respostas = root.value(QLatin1String("respostas")).toArray();
+        model.Respostas.Reserve(int(respostas.size()));
+        for (const QJsonValue& value : respostas) {
+            const QJsonObject o = value.toObject();
+            TvxLicitacaoTecnicaProposta_Questao q;
+            q.CodFator = o.value(QLatin1String("CodFator")).toInt();
+            q.CodQuestao = o.value(QLatin1String("CodQuestao")).toInt();
+            q.DescricaoFator = o.value(QLatin1String("DescricaoFator")).toString();
+            q.DescricaoQuestao = o.value(QLatin1String("DescricaoQuestao")).toString();
+            q.PontuacaoMaxima = o.value(QLatin1String("PontuacaoMaxima")).toInt();
+            q.PontuacaoFornecedor = o.value(QLatin1String("PontuacaoFornecedor")).toInt();
+            model.Respostas.Add(q);
+        }
+        benchmark::DoNotOptimize(model.Respostas.Count());
+    }
+    Count(state, f.json.size() * 2);
+}
+BENCHMARK(BM_QJsonDocument_fromJsonIntoModel)->Apply(Sizes);
+
+void BM_SalvarArquivoJSON(benchmark::State& state)
+{
+    Fixture& f = FixtureFor(int(state.range(0)));
+    const QString path = Folder().filePath(QStringLiteral("salvar%1.Ofertis").arg(state.range(0)));
+    for (auto _ : state) {
+        if (!f.model.SalvarArquivoJSON(path))
+            state.SkipWithError("SalvarArquivoJSON failed");
+    }
+    Count(state, f.json.size());
+}
+BENCHMARK(BM_SalvarArquivoJSON)->Apply(Sizes);
+
+void BM_AbrirArquivoJSON(benchmark::State& state)
+{
+    Fixture& f = FixtureFor(int(state.range(0)));
+    Model model;
+    for (auto _ : state) {
+        if (!model.AbrirArquivoJSON(f.path))
+            state.SkipWithError("AbrirArquivoJSON failed");
+    }
+    Count(state, f.json.size());
+}
+BENCHMARK(BM_AbrirArquivoJSON)->Apply(Sizes);
+
+// The same entry read with QuaZip alone (no checks beyond QuaZip's own), then
+// decoded and parsed as AbrirArquivoJSON does.
+void BM_QuaZipAloneAndParse(benchmark::State& state)
+{
+    Fixture& f = FixtureFor(int(state.range(0)));
+    Model model;
+    const QByteArray password = model.Zip.Password;
+    for (auto _ : state) {
+        QuaZip zip(f.path);
+        zip.open(QuaZip::mdUnzip);
+        zip.setCurrentFile(QStringLiteral("proposta.txt"), QuaZip::csInsensitive);
+        QuaZipFile entry(&zip);
+        entry.open(QIODevice::ReadOnly, password.constData());
+        const QByteArray bytes = entry.readAll();
+        entry.close();
+        zip.close();
+        if (!model.CarregarClasseJSON(QString::fromUtf8(bytes)))
+            state.SkipWithError("parse failed");
+    }
+    Count(state, f.json.size());
+}
+BENCHMARK(BM_QuaZipAloneAndParse)->Apply(Sizes);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,98 @@
+// Writes the fuzzers' starting corpora below the given folder:
+// carregarclassejson/ (documents) and abrirarquivojson/ (proposal files).
+#include "model/Uvxlicitacaotecnicaproposta.h"
+#include "zip/ZipArchiver.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+
+namespace {
+
+using Model = TvxLicitacaoTecnicaProposta;
+
+void Fill(Model& model, int questions, bool tricky)
+{
+    model.CodEntidade = 12;
+    model.Exercicio = 2024;
+    model.CodLicitacao = 7;
+    model.CodTipoLicitacao = 3;
+    model.DescricaoEntidade = QStringLiteral("Prefeitura Municipal de Exemplo");
+    model.DescricaoTipoLicitacao = QStringLiteral("Tomada de Preços");
+    if (tricky) {
+        model.DocumentoFornecedor = QStringLiteral("12.345.678/0001-95");
+        model.NomeFornecedor = QStringLiteral("Empresa \"Ç\" \\ \t\x01 \U0001F600\r\nLtda");
+    }
+    for (int i = 0; i < questions; ++i) {
+        TvxLicitacaoTecnicaProposta_Questao q;
+        q.CodFator = i / 2 + 1;
+        q.CodQuestao = i + 1;
+        q.DescricaoFator = QStringLiteral("Experiência");
+        q.DescricaoQuestao =
+            tricky ? QStringLiteral("a\r\nb\nc\rd \"e\" \\f") : QStringLiteral("Atestados");
+        q.PontuacaoMaxima = 10;
+        q.PontuacaoFornecedor = tricky ? -3 : 5;
+        model.Respostas.Add(q);
+    }
+}
+
+bool Write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool Archive(const QString& path, const QString& name, const QByteArray& content,
+             const QByteArray& password)
+{
+    ZipArchiver zip;
+    zip.Password = password;
+    zip.FileName = path;
+    QBuffer stream;
+    stream.setData(content);
+    stream.open(QIODevice::ReadOnly);
+    zip.OpenArchive(ZipArchiver::ModeCreate);
+    zip.AddFromStream(name, stream);
+    zip.CloseArchive();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "uso: fuzz_seeds <pasta>\n");
+        return 2;
+    }
+    const QDir root(QString::fromLocal8Bit(argv[1]));
+    const QString documents = root.filePath(QStringLiteral("carregarclassejson"));
+    const QString files = root.filePath(QStringLiteral("abrirarquivojson"));
+    if (!QDir().mkpath(documents) || !QDir().mkpath(files))
+        return 1;
+
+    Model small;
+    Fill(small, 2, false);
+    Model tricky;
+    Fill(tricky, 3, true);
+    if (tricky.Zip.Password.isEmpty()) {
+        std::fprintf(stderr, "ofertis.conf não encontrado ao lado do programa\n");
+        return 1;
+    }
+    const QByteArray bom = QByteArrayLiteral("\xEF\xBB\xBF");
+    const QByteArray smallText = small.GetJSON().toUtf8();
+    bool ok = Write(documents + QStringLiteral("/pequeno.json"), smallText) &&
+              Write(documents + QStringLiteral("/variado.json"),
+                    bom + tricky.GetJSON().toUtf8() + "\r\n") &&
+              Write(documents + QStringLiteral("/valores.json"),
+                    "{\"Versao\":1.5e3,\"SubVersao\":\"2\",\"NomeFornecedor\":[true,null,{}],"
+                    "\"respostas\":[{\"CodFator\":-0,\"DescricaoFator\":\"\\u00e7\\/\"}]}");
+    ok = ok && small.SalvarArquivoJSON(files + QStringLiteral("/pequeno.Ofertis")) &&
+         tricky.SalvarArquivoJSON(files + QStringLiteral("/variado.Ofertis")) &&
+         Archive(files + QStringLiteral("/sem-senha.Ofertis"), QStringLiteral("proposta.txt"),
+                 bom + smallText + "\r\n", QByteArray()) &&
+         Archive(files + QStringLiteral("/maiusculas.Ofertis"), QStringLiteral("PROPOSTA.TXT"),
+                 smallText, small.Zip.Password);
+    return ok ? 0 : 1;
+}

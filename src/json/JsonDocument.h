@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The proposal document's JSON reader: standard JSON plus what the files
+// issued by the entities hold (raw control characters and line breaks inside
+// strings, a leading U+FEFF). Numbers keep the characters they had, strings
+// are resolved only when asked for, and the first of duplicate keys counts.
+
+enum class JsonType : std::uint8_t
+{
+    Null,
+    False,
+    True,
+    Number,
+    String,
+    Array,
+    Object
+};
+
+namespace json_detail {
+
+struct Node
+{
+    JsonType type;
+    bool escaped;     // a string or key with backslash escapes
+    std::int32_t pos; // first character in the text (inside the quotes for strings)
+    std::int32_t len; // characters of a number or of a string's raw content
+    std::int32_t end; // index of the node after this one and its descendants
+};
+
+struct Tree
+{
+    QString text;
+    std::vector<Node> nodes;
+};
+
+} // namespace json_detail
+
+// A value inside a parsed document, or none. It refers to its document, which
+// must outlive it.
+class JsonValue
+{
+public:
+    JsonValue() = default;
+
+    bool IsNone() const { return tree_ == nullptr; }
+    JsonType Type() const;
+    bool IsObject() const { return !IsNone() && Type() == JsonType::Object; }
+    bool IsArray() const { return !IsNone() && Type() == JsonType::Array; }
+
+    // Of an object: the first member named exactly `name`; none when there is
+    // no such member or this is not an object.
+    JsonValue Member(QStringView name) const;
+
+    // Of an array, its elements in order; empty for other values.
+    std::vector<JsonValue> Elements() const;
+
+    // Of a string: its text with the escapes resolved; empty for other values.
+    QString String() const;
+
+    // The value as JSON text: a number as the characters it had, a string in
+    // double quotes (backslash and double quote escaped), the words true,
+    // false and null, containers without whitespace.
+    QString ToJson() const;
+
+    // Of a number, the characters it had in the document.
+    QStringView NumberText() const;
+
+private:
+    friend class JsonDocument;
+    JsonValue(const json_detail::Tree* tree, std::int32_t index) : tree_(tree), index_(index) {}
+
+    const json_detail::Node& node() const { return tree_->nodes[std::size_t(index_)]; }
+    void AppendJson(QString& out) const;
+
+    const json_detail::Tree* tree_ = nullptr;
+    std::int32_t index_ = 0;
+};
+
+// One parsed text. Parse never throws for bad input: a text that is not
+// exactly one JSON value gives a document without a root.
+class JsonDocument
+{
+public:
+    // Containers nested deeper than this make the text unreadable.
+    static constexpr int MaxDepth = 512;
+
+    static JsonDocument Parse(const QString& text);
+
+    // The one value of the text; none when the text was not readable.
+    JsonValue Root() const;
+    bool IsValid() const { return tree_ != nullptr; }
+
+private:
+    std::unique_ptr<json_detail::Tree> tree_;
+};

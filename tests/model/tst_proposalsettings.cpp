@@ -1,0 +1,87 @@
+#include "model/ProposalSettings.h"
+#include "model/Uvxlicitacaotecnicaproposta.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestProposalSettings : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void readPassword_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("plain") << QByteArray("[Proposta]\nSenha=abc.123\n")
+                               << QByteArray("abc.123");
+        QTest::newRow("blanks, comments, CR LF, other sections")
+            << QByteArray("; comentário\r\n[Outra]\r\nSenha=errada\r\n\r\n  [ Proposta ]  \r\n"
+                          "# outro comentário\r\nOutra=1\r\n  Senha  =  com espaco dentro  \r\n")
+            << QByteArray("com espaco dentro");
+        QTest::newRow("names ignore case")
+            << QByteArray("[PROPOSTA]\nsenha=x\n") << QByteArray("x");
+        QTest::newRow("first of two")
+            << QByteArray("[Proposta]\nSenha=um\nSenha=dois\n") << QByteArray("um");
+        QTest::newRow("equals sign in the value")
+            << QByteArray("[Proposta]\nSenha=a=b\n") << QByteArray("a=b");
+        QTest::newRow("byte-order mark")
+            << QByteArray("\xEF\xBB\xBF[Proposta]\nSenha=x") << QByteArray("x");
+        QTest::newRow("beyond ASCII in Windows-1252")
+            << QByteArray("[Proposta]\nSenha=ç€\n") << QByteArray("\xE7\x80");
+        QTest::newRow("key in another section")
+            << QByteArray("[Outra]\nSenha=x\n[Proposta]\n") << QByteArray();
+        QTest::newRow("no section") << QByteArray("Senha=x\n") << QByteArray();
+        QTest::newRow("no key") << QByteArray("[Proposta]\nSenhas=x\n") << QByteArray();
+        QTest::newRow("empty value") << QByteArray("[Proposta]\nSenha=\n") << QByteArray();
+        QTest::newRow("empty file") << QByteArray() << QByteArray();
+    }
+
+    void readPassword()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ofertis.conf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        QCOMPARE(ProposalSettings::ReadPassword(path), expected);
+    }
+
+    void missingFileGivesNoPassword()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(ProposalSettings::ReadPassword(dir.filePath(QStringLiteral("nao.conf"))),
+                 QByteArray());
+        QCOMPARE(ProposalSettings::ReadPassword(dir.path()), QByteArray());
+        QCOMPARE(ProposalSettings::ReadPassword(QString()), QByteArray());
+    }
+
+    void searchedBesideTheProgramThenInstalled()
+    {
+        const QStringList paths = ProposalSettings::SearchPaths();
+        QCOMPARE(paths.size(), 2);
+        QCOMPARE(
+            paths[0],
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ofertis.conf")));
+        QVERIFY(QDir::isAbsolutePath(paths[1]));
+        QVERIFY(paths[1].endsWith(QStringLiteral("/ofertis/ofertis.conf")));
+    }
+
+    // The build puts the shipped settings beside every program.
+    void shippedSettingsGiveTheModelItsPassword()
+    {
+        QCOMPARE(ProposalSettings::FindFile(), ProposalSettings::SearchPaths()[0]);
+        const QByteArray password = ProposalSettings::Password();
+        QVERIFY(!password.isEmpty());
+        const TvxLicitacaoTecnicaProposta model;
+        QCOMPARE(model.Zip.Password, password);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProposalSettings)
+#include "tst_proposalsettings.moc"

@@ -1,0 +1,527 @@
+#include "ZipLayout.h"
+#include "rtl/Exceptions.h"
+#include "zip/ZipArchiver.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QByteArray TestPassword = QByteArrayLiteral("chave de teste 42");
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray RandomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(2638);
+    for (char& c : bytes)
+        c = char(generator.bounded(256));
+    return bytes;
+}
+
+QByteArray Text(qsizetype size)
+{
+    QByteArray text;
+    while (text.size() < size)
+        text += "{\"CodFator\":1,\"DescricaoQuestao\":\"Atestados de capacidade técnica\"},";
+    text.truncate(size);
+    return text;
+}
+
+void WriteArchive(const QString& path, const QByteArray& password, const QString& name,
+                  const QByteArray& content, const QDateTime& when = QDateTime())
+{
+    ZipArchiver zip;
+    zip.Password = password;
+    zip.FileName = path;
+    zip.OpenArchive(ZipArchiver::ModeCreate);
+    QBuffer stream;
+    stream.setData(content);
+    stream.open(QIODevice::ReadOnly);
+    zip.AddFromStream(name, stream, true, 0, 0, 0x20, when);
+    zip.CloseArchive();
+}
+
+QByteArray Extract(const QString& path, const QByteArray& password, const QString& name)
+{
+    ZipArchiver zip;
+    zip.Password = password;
+    zip.FileName = path;
+    zip.OpenArchive(ZipArchiver::ModeRead);
+    QBuffer stream;
+    stream.open(QIODevice::WriteOnly);
+    zip.ExtractToStream(name, stream);
+    zip.CloseArchive();
+    return stream.data();
+}
+
+QString MessageOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    return QStringLiteral("<no exception>");
+}
+
+QString RunProgram(const QString& program, const QStringList& arguments,
+                   const QString& folder = QString())
+{
+    QProcess process;
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QStringLiteral("failed: ") + QString::fromUtf8(process.readAllStandardError());
+    return QString();
+}
+
+enum Damage
+{
+    NoFile,
+    Directory,
+    EmptyFile,
+    NotZip,
+    TruncatedArchive,
+    WrongPassword,
+    NoPassword,
+    CrcMismatch,
+    TruncatedEntry,
+    ShorterThanDeclared,
+    LongerThanDeclared,
+    CorruptData,
+    UnsupportedMethod,
+    HugeDeclaredSize,
+    MissingEntry,
+};
+
+} // namespace
+
+class TestZipArchiver : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty entry") << TestPassword << QByteArray();
+        QTest::newRow("one byte") << TestPassword << QByteArray("x");
+        QTest::newRow("text") << TestPassword << Text(10000);
+        QTest::newRow("several chunks of random bytes") << TestPassword << RandomBytes(3500000);
+        QTest::newRow("without password") << QByteArray() << Text(5000);
+    }
+
+    void roundTrip()
+    {
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.zip"));
+        WriteArchive(path, password, QStringLiteral("proposta.txt"), content);
+        QCOMPARE(Extract(path, password, QStringLiteral("proposta.txt")), content);
+
+        const auto layout = ziplayout::Parse(ReadAll(path));
+        QVERIFY(layout);
+        QCOMPARE(layout->centrals.size(), std::size_t(1));
+        QCOMPARE(bool(layout->centrals[0].flags & 1), !password.isEmpty());
+        QCOMPARE(layout->centrals[0].flags & 8, 0);
+    }
+
+    void entryNamesIgnoreCase()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.zip"));
+        WriteArchive(path, TestPassword, QStringLiteral("PROPOSTA.TXT"), "abc");
+        QCOMPARE(Extract(path, TestPassword, QStringLiteral("proposta.txt")), QByteArray("abc"));
+        QCOMPARE(Extract(path, TestPassword, QStringLiteral("Proposta.Txt")), QByteArray("abc"));
+    }
+
+    void wholeStreamWhateverItsPosition()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.zip"));
+        QBuffer stream;
+        stream.open(QIODevice::ReadWrite);
+        stream.write("conteúdo inteiro");
+        QCOMPARE(stream.pos(), stream.size());
+
+        ZipArchiver zip;
+        zip.Password = TestPassword;
+        zip.FileName = path;
+        zip.OpenArchive(ZipArchiver::ModeCreate);
+        zip.AddFromStream(QStringLiteral("inteiro.txt"), stream);
+        zip.AddFromStream(QStringLiteral("parte.txt"), stream, true, 3, 4);
+        zip.CloseArchive();
+
+        QCOMPARE(Extract(path, TestPassword, QStringLiteral("inteiro.txt")),
+                 QByteArray("conteúdo inteiro"));
+        QCOMPARE(Extract(path, TestPassword, QStringLiteral("parte.txt")), QByteArray("teú"));
+    }
+
+    void entryNames()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.zip"));
+        ZipArchiver zip;
+        zip.FileName = path;
+        zip.OpenArchive(ZipArchiver::ModeCreate);
+        QBuffer stream;
+        stream.setData("x");
+        stream.open(QIODevice::ReadOnly);
+        zip.AddFromStream(QStringLiteral("pasta\\item.txt"), stream);
+        zip.AddFromStream(QStringLiteral("outra\\"), stream);
+        zip.AddFromStream(QStringLiteral("licitação.txt"), stream);
+        zip.CloseArchive();
+
+        const auto layout = ziplayout::Parse(ReadAll(path));
+        QVERIFY(layout);
+        QCOMPARE(layout->centrals.size(), std::size_t(3));
+        QCOMPARE(layout->centrals[0].name, QByteArray("pasta/item.txt"));
+        QCOMPARE(layout->centrals[1].name, QByteArray("outra"));
+        QCOMPARE(layout->centrals[0].flags & 0x0800, 0);
+        // Beyond ASCII: UTF-8, flagged as such, and found again by its name.
+        QCOMPARE(layout->centrals[2].name, QStringLiteral("licitação.txt").toUtf8());
+        QCOMPARE(layout->centrals[2].flags & 0x0800, 0x0800);
+        QCOMPARE(layout->locals[2].flags & 0x0800, 0x0800);
+        QCOMPARE(Extract(path, QByteArray(), QStringLiteral("LICITAÇÃO.TXT")), QByteArray("x"));
+    }
+
+    void dateTimeAndAttributes_data()
+    {
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<int>("dosDate");
+        QTest::addColumn<int>("dosTime");
+        QTest::newRow("leap day, odd second")
+            << QDateTime(QDate(2024, 2, 29), QTime(13, 45, 59))
+            << ((2024 - 1980) << 9 | 2 << 5 | 29) << (13 << 11 | 45 << 5 | 29);
+        QTest::newRow("first DOS day")
+            << QDateTime(QDate(1980, 1, 1), QTime(0, 0, 0)) << (1 << 5 | 1) << 0;
+        QTest::newRow("before 1980")
+            << QDateTime(QDate(1970, 6, 1), QTime(10, 0, 0)) << (1 << 5 | 1) << 0;
+        QTest::newRow("last DOS year") << QDateTime(QDate(2150, 12, 31), QTime(23, 59, 58))
+                                       << (127 << 9 | 12 << 5 | 31) << (23 << 11 | 59 << 5 | 29);
+    }
+
+    void dateTimeAndAttributes()
+    {
+        QFETCH(QDateTime, when);
+        QFETCH(int, dosDate);
+        QFETCH(int, dosTime);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.zip"));
+        WriteArchive(path, TestPassword, QStringLiteral("a.txt"), "abc", when);
+        const auto layout = ziplayout::Parse(ReadAll(path));
+        QVERIFY(layout);
+        QCOMPARE(int(layout->locals[0].date), dosDate);
+        QCOMPARE(int(layout->locals[0].time), dosTime);
+        QCOMPARE(int(layout->centrals[0].date), dosDate);
+        QCOMPARE(int(layout->centrals[0].time), dosTime);
+        QCOMPARE(layout->centrals[0].externalAttributes, quint32(0x20));
+    }
+
+    void readFailures_data()
+    {
+        QTest::addColumn<int>("damage");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing file") << int(NoFile) << QStringLiteral("não foi encontrado");
+        QTest::newRow("directory")
+            << int(Directory) << QStringLiteral("não é um arquivo compactado válido");
+        QTest::newRow("empty file")
+            << int(EmptyFile) << QStringLiteral("não é um arquivo compactado válido");
+        QTest::newRow("not a ZIP archive")
+            << int(NotZip) << QStringLiteral("não é um arquivo compactado válido");
+        QTest::newRow("truncated archive")
+            << int(TruncatedArchive) << QStringLiteral("não é um arquivo compactado válido");
+        QTest::newRow("wrong password") << int(WrongPassword) << QStringLiteral("Senha incorreta");
+        QTest::newRow("no password") << int(NoPassword) << QStringLiteral("Senha incorreta");
+        QTest::newRow("CRC mismatch") << int(CrcMismatch) << QStringLiteral("o CRC não confere");
+        QTest::newRow("truncated entry") << int(TruncatedEntry) << QStringLiteral("incompleto");
+        QTest::newRow("entry shorter than declared")
+            << int(ShorterThanDeclared) << QStringLiteral("incompleto");
+        QTest::newRow("entry longer than declared")
+            << int(LongerThanDeclared) << QStringLiteral("o CRC não confere");
+        QTest::newRow("corrupt data") << int(CorruptData) << QStringLiteral("danificado");
+        QTest::newRow("unsupported method")
+            << int(UnsupportedMethod) << QStringLiteral("não suportado");
+        QTest::newRow("declared size beyond the limit")
+            << int(HugeDeclaredSize) << QStringLiteral("grande demais");
+        QTest::newRow("missing entry") << int(MissingEntry) << QStringLiteral("não foi encontrado");
+    }
+
+    void readFailures()
+    {
+        QFETCH(int, damage);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.zip"));
+        const QByteArray content = RandomBytes(20000);
+        QByteArray password = TestPassword;
+        QString entry = QStringLiteral("proposta.txt");
+        if (damage != NoFile && damage != Directory)
+            WriteArchive(path, TestPassword, entry, content);
+        QByteArray bytes = ReadAll(path);
+        const auto layout = ziplayout::Parse(bytes);
+        const auto patchBoth = [&](auto localAt, auto centralAt, quint32 value, bool wide) {
+            const qsizetype l = (layout->locals[0].*localAt)();
+            const qsizetype c = (layout->centrals[0].*centralAt)();
+            if (wide) {
+                ziplayout::Put32(bytes, l, value);
+                ziplayout::Put32(bytes, c, value);
+            } else {
+                ziplayout::Put16(bytes, l, quint16(value));
+                ziplayout::Put16(bytes, c, quint16(value));
+            }
+            WriteAll(path, bytes);
+        };
+        using L = ziplayout::LocalHeader;
+        using C = ziplayout::CentralHeader;
+
+        switch (Damage(damage)) {
+        case NoFile:
+            break;
+        case Directory:
+            QVERIFY(QDir().mkpath(path));
+            break;
+        case EmptyFile:
+            WriteAll(path, QByteArray());
+            break;
+        case NotZip:
+            WriteAll(path, "{\"Versao\":1}\r\n");
+            break;
+        case TruncatedArchive:
+            WriteAll(path, bytes.left(bytes.size() / 2));
+            break;
+        case WrongPassword:
+            password = "outra senha";
+            break;
+        case NoPassword:
+            password.clear();
+            break;
+        case CrcMismatch: // the low byte only: the password check uses the high one
+            patchBoth(&L::CrcAt, &C::CrcAt, layout->centrals[0].crc ^ 0x5A, true);
+            break;
+        case TruncatedEntry:
+            patchBoth(&L::CompressedSizeAt, &C::CompressedSizeAt,
+                      layout->centrals[0].compressedSize / 2, true);
+            break;
+        case ShorterThanDeclared:
+            patchBoth(&L::UncompressedSizeAt, &C::UncompressedSizeAt,
+                      layout->centrals[0].uncompressedSize + 100, true);
+            break;
+        case LongerThanDeclared:
+            patchBoth(&L::UncompressedSizeAt, &C::UncompressedSizeAt,
+                      layout->centrals[0].uncompressedSize - 100, true);
+            break;
+        case CorruptData:
+            bytes[layout->locals[0].dataOffset + 12 + 5000] ^= 0x21;
+            WriteAll(path, bytes);
+            break;
+        case UnsupportedMethod:
+            patchBoth(&L::MethodAt, &C::MethodAt, 99, false);
+            break;
+        case HugeDeclaredSize:
+            patchBoth(&L::UncompressedSizeAt, &C::UncompressedSizeAt, 0x7FFFFFFF, true);
+            break;
+        case MissingEntry:
+            entry = QStringLiteral("outro.txt");
+            break;
+        }
+
+        ZipArchiver zip;
+        zip.Password = password;
+        zip.FileName = path;
+        QBuffer stream;
+        stream.open(QIODevice::WriteOnly);
+        const QString error = MessageOf([&] {
+            zip.OpenArchive(ZipArchiver::ModeRead);
+            zip.ExtractToStream(entry, stream);
+        });
+        // One wrong password in 256 passes the check byte; decrypting then
+        // fails on the data instead.
+        if (damage == WrongPassword && error.contains(QStringLiteral("danificado")))
+            message = QStringLiteral("danificado");
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY(stream.data().isEmpty());
+        zip.CloseArchive();
+        QVERIFY(!zip.IsOpen());
+    }
+
+    void unencryptedEntryReadWhateverThePassword()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.zip"));
+        WriteArchive(path, QByteArray(), QStringLiteral("proposta.txt"), "texto");
+        QCOMPARE(Extract(path, TestPassword, QStringLiteral("proposta.txt")), QByteArray("texto"));
+    }
+
+    void newArchiveReplacesTheFileOnlyWhenComplete()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.zip"));
+        WriteAll(path, "conteúdo antigo");
+
+        ZipArchiver zip;
+        zip.Password = TestPassword;
+        zip.FileName = path;
+        zip.OpenArchive(ZipArchiver::ModeCreate);
+        QBuffer stream;
+        stream.setData("novo");
+        stream.open(QIODevice::ReadOnly);
+        zip.AddFromStream(QStringLiteral("proposta.txt"), stream);
+        QCOMPARE(ReadAll(path), QByteArray("conteúdo antigo"));
+        zip.CloseArchive();
+
+        QCOMPARE(Extract(path, TestPassword, QStringLiteral("proposta.txt")), QByteArray("novo"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("a.zip")});
+    }
+
+    void failedWriteDropsTheNewArchive()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.zip"));
+        WriteAll(path, "conteúdo antigo");
+
+        ZipArchiver zip;
+        zip.FileName = path;
+        zip.OpenArchive(ZipArchiver::ModeCreate);
+        QBuffer unreadable; // never opened
+        QVERIFY_THROWS_EXCEPTION(Exception,
+                                 zip.AddFromStream(QStringLiteral("proposta.txt"), unreadable));
+        QVERIFY(!zip.IsOpen());
+        zip.CloseArchive();
+
+        QCOMPARE(ReadAll(path), QByteArray("conteúdo antigo"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("a.zip")});
+    }
+
+    void abandonedArchiveLeavesTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.zip"));
+        WriteAll(path, "conteúdo antigo");
+        {
+            ZipArchiver zip;
+            zip.FileName = path;
+            zip.OpenArchive(ZipArchiver::ModeCreate);
+            // A new open, and the destructor, drop the unfinished archive.
+            zip.OpenArchive(ZipArchiver::ModeCreate);
+        }
+        QCOMPARE(ReadAll(path), QByteArray("conteúdo antigo"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("a.zip")});
+    }
+
+    void createFailures_data()
+    {
+        QTest::addColumn<QString>("relativePath");
+        QTest::addColumn<bool>("directoryInPlace");
+        QTest::newRow("directory in the file's place") << QStringLiteral("a.zip") << true;
+        QTest::newRow("missing folder") << QStringLiteral("nao/existe/a.zip") << false;
+    }
+
+    void createFailures()
+    {
+        QFETCH(QString, relativePath);
+        QFETCH(bool, directoryInPlace);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(relativePath);
+        if (directoryInPlace) {
+            QVERIFY(QDir().mkpath(path));
+            WriteAll(path + QStringLiteral("/dentro.txt"), "fica");
+        }
+        ZipArchiver zip;
+        zip.FileName = path;
+        QVERIFY_THROWS_EXCEPTION(Exception, zip.OpenArchive(ZipArchiver::ModeCreate));
+        QVERIFY(!zip.IsOpen());
+        if (directoryInPlace)
+            QCOMPARE(ReadAll(path + QStringLiteral("/dentro.txt")), QByteArray("fica"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void operationsOutOfPlace()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.zip"));
+        WriteArchive(path, TestPassword, QStringLiteral("a.txt"), "abc");
+        ZipArchiver zip;
+        zip.FileName = path;
+        QBuffer stream;
+        stream.open(QIODevice::ReadWrite);
+        QVERIFY_THROWS_EXCEPTION(Exception, zip.ExtractToStream(QStringLiteral("a.txt"), stream));
+        QVERIFY_THROWS_EXCEPTION(Exception, zip.AddFromStream(QStringLiteral("b.txt"), stream));
+        QVERIFY_THROWS_EXCEPTION(Exception, zip.OpenArchive(1));
+        zip.OpenArchive(ZipArchiver::ModeRead);
+        QVERIFY_THROWS_EXCEPTION(Exception, zip.AddFromStream(QStringLiteral("b.txt"), stream));
+        zip.CloseArchive();
+        zip.FileName.clear();
+        QVERIFY_THROWS_EXCEPTION(Exception, zip.OpenArchive(ZipArchiver::ModeRead));
+    }
+
+    // Archives written by other tools: Info-ZIP's zip encrypts with the check
+    // byte taken from the time; Python writes stored and deflated entries.
+    void readsArchivesOfOtherTools_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("Info-ZIP zip, encrypted") << QStringLiteral("zip");
+        QTest::newRow("Python zipfile, stored") << QStringLiteral("stored");
+        QTest::newRow("Python zipfile, deflated") << QStringLiteral("deflated");
+    }
+
+    void readsArchivesOfOtherTools()
+    {
+        QFETCH(QString, tool);
+        QTemporaryDir dir;
+        const QByteArray content = Text(30000);
+        WriteAll(dir.filePath(QStringLiteral("PROPOSTA.TXT")), content);
+        const QString path = dir.filePath(QStringLiteral("a.zip"));
+        QString error;
+        if (tool == QLatin1String("zip")) {
+            const QString zipProgram = QStandardPaths::findExecutable(QStringLiteral("zip"));
+            QVERIFY2(!zipProgram.isEmpty(), "Info-ZIP zip is needed (package zip)");
+            error = RunProgram(zipProgram,
+                               {QStringLiteral("-q"), QStringLiteral("-P"),
+                                QString::fromLatin1(TestPassword), path,
+                                QStringLiteral("PROPOSTA.TXT")},
+                               dir.path());
+        } else {
+            const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+            QVERIFY2(!python.isEmpty(), "python3 is needed");
+            error =
+                RunProgram(python, {QStringLiteral("-c"),
+                                    QStringLiteral("import sys, zipfile\n"
+                                                   "method = zipfile.ZIP_STORED if sys.argv[2] "
+                                                   "== 'stored' else zipfile.ZIP_DEFLATED\n"
+                                                   "with zipfile.ZipFile(sys.argv[1], 'w', "
+                                                   "method) as z:\n"
+                                                   "    z.write(sys.argv[3], 'PROPOSTA.TXT')\n"),
+                                    path, tool, dir.filePath(QStringLiteral("PROPOSTA.TXT"))});
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(Extract(path, TestPassword, QStringLiteral("proposta.txt")), content);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestZipArchiver)
+#include "tst_ziparchiver.moc"
