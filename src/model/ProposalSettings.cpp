@@ -21,7 +21,9 @@ QString ExecutableFolder()
 
 QStringList ProposalSettings::SearchPaths()
 {
-    return {QDir(ExecutableFolder()).filePath(QStringLiteral("ofertis.conf")),
+    const QDir folder(ExecutableFolder());
+    return {folder.filePath(QStringLiteral("ofertis.conf")),
+            QDir::cleanPath(folder.filePath(QStringLiteral(OFERTIS_SETTINGS_FROM_BINDIR))),
             QStringLiteral(OFERTIS_INSTALLED_SETTINGS)};
 }
 

@@ -5,8 +5,9 @@
 #include <QStringList>
 
 // The program's settings file, ofertis.conf (INI): the one beside the
-// executable, else the installed one. It holds the password of proposal
-// files, which no source file carries.
+// executable, else the installed one (looked for from the executable's own
+// folder first, so that an installed tree moved under another root works). It holds the password of
+// proposal files, which no source file carries.
 class ProposalSettings
 {
 public:

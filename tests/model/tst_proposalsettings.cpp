@@ -64,12 +64,13 @@ private Q_SLOTS:
     void searchedBesideTheProgramThenInstalled()
     {
         const QStringList paths = ProposalSettings::SearchPaths();
-        QCOMPARE(paths.size(), 2);
-        QCOMPARE(
-            paths[0],
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ofertis.conf")));
-        QVERIFY(QDir::isAbsolutePath(paths[1]));
-        QVERIFY(paths[1].endsWith(QStringLiteral("/ofertis/ofertis.conf")));
+        QCOMPARE(paths.size(), 3);
+        const QDir folder(QCoreApplication::applicationDirPath());
+        QCOMPARE(paths[0], folder.filePath(QStringLiteral("ofertis.conf")));
+        for (const QString& installed : {paths[1], paths[2]}) {
+            QVERIFY(QDir::isAbsolutePath(installed));
+            QVERIFY(installed.endsWith(QStringLiteral("/ofertis/ofertis.conf")));
+        }
     }
 
     // The build puts the shipped settings beside every program.
