@@ -210,7 +210,19 @@ public:
     void TypeNome(const QString& text)
     {
         Nome()->setFocus();
-        QTest::keyClicks(Nome(), text);
+        TypeText(Nome(), text);
+    }
+
+    // Key presses that carry each character, beyond ASCII too.
+    static void TypeText(QWidget* widget, const QString& text)
+    {
+        for (const QChar c : text) {
+            if (c.unicode() < 128)
+                QTest::keyClick(widget, c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
+        }
     }
 
     ScriptedMessageBox boxes;
