@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <limits>
 
 TfrmPrincipal* frmPrincipal = nullptr;
 
@@ -230,6 +231,8 @@ void TfrmPrincipal::CriarComponentes()
     edtDocumento->setObjectName(QStringLiteral("edtDocumento"));
     edtNomeFornecedor = new QLineEdit;
     edtNomeFornecedor->setObjectName(QStringLiteral("edtNomeFornecedor"));
+    // The name is saved as the edit holds it: no length limit of the edit's own.
+    edtNomeFornecedor->setMaxLength(std::numeric_limits<int>::max());
     // 42 pixels wide as designed, wider where the font needs it to show the caption whole.
     const int larguraCnpj = qMax(42, rbCNPJ->sizeHint().width());
     const int larguraCpf = qMax(42, rbCPF->sizeHint().width());

@@ -286,6 +286,22 @@ private Q_SLOTS:
         QCOMPARE(saved.NomeFornecedor, QStringLiteral("   "));
     }
 
+    // The name is written back whole, whatever its length or characters.
+    void longNameIsKept()
+    {
+        const QString nome = QStringLiteral("Consórcio \"Sul\"\t").repeated(3000);
+        const QString path = WriteProposal(QStringLiteral("longo.Ofertis"), kCnpj, nome);
+        Window w;
+        w.Open(path);
+        QCOMPARE(w.Nome()->text(), nome);
+        ChangeAScore(w, 1, QStringLiteral("4"));
+        w.Save();
+        QCOMPARE(w.boxes.count(), 0);
+        Proposta saved;
+        QVERIFY(saved.AbrirArquivoJSON(path));
+        QCOMPARE(saved.NomeFornecedor, nome);
+    }
+
     void saveStateAndCurrentRow()
     {
         const QString path = WriteProposal(QStringLiteral("estado.Ofertis"));
