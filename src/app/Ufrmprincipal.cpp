@@ -449,6 +449,10 @@ void TfrmPrincipal::CarregarTela()
     edtNumeroLicitacao->setText(IntToStr(Proposta->CodLicitacao));
     edtExercicioLicitacao->setText(IntToStr(Proposta->Exercicio));
     edtModalidadeLicitacao->setText(Proposta->DescricaoTipoLicitacao);
+    // Texts wider than their edits show their beginning.
+    for (QLineEdit* edit :
+         {edtEntidade, edtNumeroLicitacao, edtExercicioLicitacao, edtModalidadeLicitacao})
+        edit->setCursorPosition(0);
 
     // Selecting a button runs its handler, which sets the mask.
     if (Proposta->DocumentoFornecedor.size() == 14)
@@ -459,6 +463,7 @@ void TfrmPrincipal::CarregarTela()
 
     edtDocumento->SetText(Proposta->DocumentoFornecedor);
     edtNomeFornecedor->setText(Proposta->NomeFornecedor);
+    edtNomeFornecedor->setCursorPosition(0);
     CarregarRespostas();
 }
 

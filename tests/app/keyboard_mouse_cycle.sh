@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# The whole cycle as a user does it, on a virtual X display, with the
+# keyboard and the mouse: open the example proposal through the file dialog
+# (menu Arquivo, Abrir, the path typed into the dialog), choose CPF with the
+# mouse, type a CPF and a name, type five scores in the grid (Enter moving
+# to the next one), click Salvar. Python's zipfile and Info-ZIP's unzip then
+# read the saved file, with the password of the settings file beside the
+# program, and check what was typed.
+#
+#   keyboard_mouse_cycle.sh <ofertis> <exemplo.Ofertis> <exemplo.json>
+set -euo pipefail
+
+if [ "${1:-}" != "--inside" ]; then
+    for tool in xvfb-run xdotool python3 unzip; do
+        command -v "$tool" >/dev/null || { echo "$tool is missing (./scripts/test installs it)" >&2; exit 1; }
+    done
+    exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" --inside "$@"
+fi
+shift
+ofertis=$1
+example=$2
+source_json=$3
+settings="$(dirname "$ofertis")/ofertis.conf"
+
+work=$(mktemp -d)
+app=
+cleanup() {
+    if [ -n "$app" ]; then
+        kill "$app" 2>/dev/null || true
+        wait "$app" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+proposal="$work/proposta.Ofertis"
+cp "$example" "$proposal"
+before=$(sha256sum "$proposal")
+
+step() { echo "== $*"; }
+
+# Waits up to a minute for a visible window whose title matches.
+wait_window() {
+    local id
+    id=$(timeout 60 xdotool search --sync --onlyvisible --name "$1" | head -n 1) ||
+        { echo "no window named $1" >&2; exit 1; }
+    echo "$id"
+}
+
+click() { xdotool mousemove --sync "$1" "$2" click 1; }
+
+step "start Ofertis"
+unset QT_QPA_PLATFORM
+ASAN_OPTIONS=detect_leaks=0 "$ofertis" >"$work/ofertis.log" 2>&1 &
+app=$!
+window=$(wait_window '^Ofertis$')
+xdotool windowfocus --sync "$window"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+# The client area is 984 x 541 under the menu bar.
+menu=$((HEIGHT - 541))
+top=$((Y + menu))
+
+step "Arquivo > Abrir (Alt+R, A), type the path, Enter"
+xdotool key alt+r
+sleep 1
+xdotool key a
+wait_window '^Abrir$' >/dev/null
+xdotool type --delay 15 "$proposal"
+xdotool key Return
+wait_window "^Ofertis - $proposal\$" >/dev/null
+
+step "mouse: rbCPF, then edtDocumento; type the CPF, Tab, the name"
+click $((X + 80)) $((top + 49 + 12))
+click $((X + 108)) $((top + 49 + 32))
+xdotool key Home
+xdotool type --delay 15 "52998224725"
+xdotool key Tab
+xdotool type --delay 15 "Construtora Horizonte Ltda"
+
+step "Tab into the grid; scores 18, 10, 5, 4, 3, each with Enter"
+xdotool key Tab
+for score in 18 10 5 4 3; do
+    xdotool type --delay 15 "$score"
+    xdotool key Return
+done
+
+step "mouse: btnSalvar"
+click $((X + 940)) $((top + 541 - 19 - 36 + 17))
+for _ in $(seq 600); do
+    [ "$(sha256sum "$proposal")" != "$before" ] && break
+    sleep 0.1
+done
+[ "$(sha256sum "$proposal")" != "$before" ] || { echo "the file was not saved" >&2; cat "$work/ofertis.log" >&2; exit 1; }
+
+step "Python's zipfile reads the saved file"
+python3 - "$proposal" "$settings" "$source_json" <<'EOF'
+import configparser, json, sys, zipfile
+
+path, settings_file, source_file = sys.argv[1:]
+settings = configparser.ConfigParser(interpolation=None)
+settings.read(settings_file, encoding="utf-8")
+password = settings["Proposta"]["Senha"].encode("cp1252")
+with zipfile.ZipFile(path) as z:
+    assert z.namelist() == ["proposta.txt"], z.namelist()
+    saved = json.loads(z.read("proposta.txt", pwd=password).decode("utf-8-sig"))
+source = json.load(open(source_file, encoding="utf-8"))
+
+typed = {(1, 1): 18, (1, 2): 10, (1, 3): 5, (10, 1): 4, (10, 2): 3}
+assert saved["DocumentoFornecedor"] == "529.982.247-25", saved["DocumentoFornecedor"]
+assert saved["NomeFornecedor"] == "Construtora Horizonte Ltda", saved["NomeFornecedor"]
+for key in ("Versao", "SubVersao", "CodEntidade", "Exercicio", "CodLicitacao",
+            "CodTipoLicitacao", "DescricaoEntidade", "DescricaoTipoLicitacao"):
+    assert saved[key] == source[key], key
+assert len(saved["respostas"]) == len(source["respostas"])
+for got, original in zip(saved["respostas"], source["respostas"]):
+    key = (got["CodFator"], got["CodQuestao"])
+    for field in ("CodFator", "CodQuestao", "DescricaoFator", "DescricaoQuestao",
+                  "PontuacaoMaxima"):
+        assert got[field] == original[field], (key, field)
+    assert got["PontuacaoFornecedor"] == typed.get(key, 0), (key, got["PontuacaoFornecedor"])
+print("  ", saved["DocumentoFornecedor"], "|", saved["NomeFornecedor"], "|",
+      [(r["CodFator"], r["CodQuestao"], r["PontuacaoFornecedor"]) for r in saved["respostas"]])
+EOF
+
+step "Info-ZIP's unzip tests the archive and finds the typed values"
+password=$(python3 -c 'import configparser, sys
+s = configparser.ConfigParser(interpolation=None); s.read(sys.argv[1], encoding="utf-8")
+print(s["Proposta"]["Senha"])' "$settings")
+unzip -tq -P "$password" "$proposal"
+entry=$(unzip -p -P "$password" "$proposal" proposta.txt)
+grep -q '"DocumentoFornecedor":"529.982.247-25","NomeFornecedor":"Construtora Horizonte Ltda"' <<<"$entry"
+grep -q '"CodFator":10,"CodQuestao":2,.*"PontuacaoFornecedor":3}' <<<"$entry"
+echo "== the saved proposal holds what was typed"
