@@ -1,56 +1,81 @@
 #!/usr/bin/env bash
-# The whole cycle as a user does it, on a virtual X display, with the
-# keyboard and the mouse: open the example proposal through the file dialog
-# (menu Arquivo, Abrir, the path typed into the dialog), choose CPF with the
-# mouse, type a CPF and a name, type five scores in the grid (Enter moving
-# to the next one), click Salvar. Python's zipfile and Info-ZIP's unzip then
+# The whole cycle as a user does it, on a virtual X display of its own
+# (Xvfb), with the keyboard and the mouse (xdotool): open the example
+# proposal through the file dialog (Alt+R, A, the file name typed into the
+# dialog, Enter), choose CPF with the mouse, click into the document, type a
+# CPF, Tab, a name, Tab into the grid, five scores (Enter moving to the next
+# one), click Salvar. Python's zipfile and Info-ZIP's unzip then
 # read the saved file, with the password of the settings file beside the
 # program, and check what was typed.
 #
 #   keyboard_mouse_cycle.sh <ofertis> <exemplo.Ofertis> <exemplo.json>
 set -euo pipefail
 
-if [ "${1:-}" != "--inside" ]; then
-    for tool in xvfb-run xdotool python3 unzip; do
-        command -v "$tool" >/dev/null || { echo "$tool is missing (./scripts/test installs it)" >&2; exit 1; }
-    done
-    exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" --inside "$@"
-fi
-shift
-ofertis=$1
-example=$2
-source_json=$3
+for tool in Xvfb xdotool python3 unzip; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing (./scripts/test installs it)" >&2; exit 1; }
+done
+ofertis=$(realpath "$1")
+example=$(realpath "$2")
+source_json=$(realpath "$3")
 settings="$(dirname "$ofertis")/ofertis.conf"
 
 work=$(mktemp -d)
 app=
+xvfb=
 cleanup() {
-    if [ -n "$app" ]; then
-        kill "$app" 2>/dev/null || true
-        wait "$app" 2>/dev/null || true
-    fi
+    for pid in $app $xvfb; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
-proposal="$work/proposta.Ofertis"
+
+# A virtual display of our own, on the first free display number.
+# No reset when the last client leaves: a probe must not restart the server
+# under the program that connects next.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" \
+    2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 300); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+# Ready when a client can connect.
+for _ in $(seq 300); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdotool getdisplaygeometry >/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
+# Started in the proposal's folder, where the dialog opens: only the file
+# name is typed, in plain lower-case keys (the filter takes any case).
+proposal="$work/proposta.ofertis"
 cp "$example" "$proposal"
 before=$(sha256sum "$proposal")
 
 step() { echo "== $*"; }
 
-# Waits up to a minute for a visible window whose title matches.
+# Waits up to a minute for a visible window whose title matches. A search
+# can fail while other windows come and go (BadWindow): it is simply retried.
 wait_window() {
     local id
-    id=$(timeout 60 xdotool search --sync --onlyvisible --name "$1" | head -n 1) ||
-        { echo "no window named $1" >&2; exit 1; }
-    echo "$id"
+    for _ in $(seq 600); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+        [ -n "$id" ] && { echo "$id"; return; }
+        sleep 0.1
+    done
+    echo "no window named $1" >&2
+    cat "$work/ofertis.log" >&2
+    exit 1
 }
 
 click() { xdotool mousemove --sync "$1" "$2" click 1; }
 
 step "start Ofertis"
 unset QT_QPA_PLATFORM
-ASAN_OPTIONS=detect_leaks=0 "$ofertis" >"$work/ofertis.log" 2>&1 &
+(cd "$work" && ASAN_OPTIONS=detect_leaks=0 exec "$ofertis" >"$work/ofertis.log" 2>&1) &
 app=$!
 window=$(wait_window '^Ofertis$')
 xdotool windowfocus --sync "$window"
@@ -59,13 +84,20 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 menu=$((HEIGHT - 541))
 top=$((Y + menu))
 
-step "Arquivo > Abrir (Alt+R, A), type the path, Enter"
+step "Arquivo > Abrir (Alt+R, A), type the file name, Enter"
 xdotool key alt+r
 sleep 1
 xdotool key a
 wait_window '^Abrir$' >/dev/null
-xdotool type --delay 15 "$proposal"
+xdotool type --delay 15 "proposta.ofertis"
+sleep 0.5
 xdotool key Return
+# A Return that only closed the name completer's list is repeated.
+for _ in $(seq 20); do
+    xdotool search --onlyvisible --name "^Ofertis - $proposal\$" >/dev/null 2>&1 && break
+    sleep 1
+    xdotool search --onlyvisible --name '^Abrir$' >/dev/null 2>&1 && xdotool key Return
+done
 wait_window "^Ofertis - $proposal\$" >/dev/null
 
 step "mouse: rbCPF, then edtDocumento; type the CPF, Tab, the name"
