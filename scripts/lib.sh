@@ -12,6 +12,7 @@ BUILD_PACKAGES=(
 # Packages the test suite needs besides (independent ZIP readers, benchmarks).
 TEST_PACKAGES=(
     python3 unzip zip libbenchmark-dev locales
+    xvfb xdotool
 )
 # Packages for starting the program without a display.
 RUN_PACKAGES=(

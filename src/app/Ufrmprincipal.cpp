@@ -2,9 +2,22 @@
 
 #include "app/AnchorPanel.h"
 #include "app/EventGuard.h"
+#include "app/FileDialog.h"
+#include "app/MaskEdit.h"
 #include "app/PanelStatusBar.h"
+#include "app/ScopeGuard.h"
 #include "brdocs/Uvxfuncoesproposta.h"
+#include "brdocs/Uvxvalidacaocnpj.h"
+#include "brdocs/Uvxvalidacaocpf.h"
+#include "data/AnswersTable.h"
+#include "data/DataSource.h"
+#include "data/MemTable.h"
+#include "grid/AnswersGrid.h"
+#include "grid/DataGrid.h"
+#include "grid/GridColumn.h"
+#include "grid/GridTableView.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
+#include "rtl/Conversions.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -17,6 +30,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <limits>
 
 TfrmPrincipal* frmPrincipal = nullptr;
 
@@ -26,6 +40,62 @@ constexpr int kClientWidth = 984;
 constexpr int kClientHeight = 541;
 
 const QString kMakerLine = QStringLiteral("Vertaluz Sistemas - www.vertaluz.com.br");
+
+const QString kMascaraCnpj = QStringLiteral("99.999.999/9999-99;1");
+const QString kMascaraCpf = QStringLiteral("999.999.999-99;1;_");
+// The text of each mask edit with nothing typed.
+const QString kVazioCnpj = QStringLiteral("  .   .   /    -  ");
+const QString kVazioCpf = QStringLiteral("   .   .   -  ");
+
+MemField FieldOf(MemTable* table, const char* name)
+{
+    return table->FieldByName(QLatin1String(name));
+}
+
+// Everything a proposal model holds but its archiver, to put back into the
+// model when an open is stopped.
+class ProposalData
+{
+public:
+    explicit ProposalData(const TvxLicitacaoTecnicaProposta& model)
+        : versao_(model.Versao), subVersao_(model.SubVersao), codEntidade_(model.CodEntidade),
+          exercicio_(model.Exercicio), codLicitacao_(model.CodLicitacao),
+          codTipoLicitacao_(model.CodTipoLicitacao), descricaoEntidade_(model.DescricaoEntidade),
+          descricaoTipoLicitacao_(model.DescricaoTipoLicitacao),
+          documentoFornecedor_(model.DocumentoFornecedor), nomeFornecedor_(model.NomeFornecedor),
+          respostas_(model.Respostas)
+    {
+    }
+
+    // Moves the data back, without anything that could fail.
+    void RestoreInto(TvxLicitacaoTecnicaProposta& model) noexcept
+    {
+        model.Versao = versao_;
+        model.SubVersao = subVersao_;
+        model.CodEntidade = codEntidade_;
+        model.Exercicio = exercicio_;
+        model.CodLicitacao = codLicitacao_;
+        model.CodTipoLicitacao = codTipoLicitacao_;
+        model.DescricaoEntidade = std::move(descricaoEntidade_);
+        model.DescricaoTipoLicitacao = std::move(descricaoTipoLicitacao_);
+        model.DocumentoFornecedor = std::move(documentoFornecedor_);
+        model.NomeFornecedor = std::move(nomeFornecedor_);
+        model.Respostas = std::move(respostas_);
+    }
+
+private:
+    int versao_;
+    int subVersao_;
+    int codEntidade_;
+    int exercicio_;
+    int codLicitacao_;
+    int codTipoLicitacao_;
+    QString descricaoEntidade_;
+    QString descricaoTipoLicitacao_;
+    QString documentoFornecedor_;
+    QString nomeFornecedor_;
+    TypedList<TvxLicitacaoTecnicaProposta_Questao> respostas_;
+};
 
 QLabel* MakeLabel(const QString& name, const QString& text)
 {
@@ -66,6 +136,11 @@ void BindButton(QPushButton* button, QAction* action)
 }
 
 } // namespace
+
+// Ofertis files in any letter case; the second entry keeps the pattern of
+// the program's first versions, apostrophe included.
+const QString TfrmPrincipal::FiltroArquivo =
+    QStringLiteral("Ofertis (*.[Oo][Ff][Ee][Rr][Tt][Ii][Ss]);;Todos (*.*')");
 
 TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
 {
@@ -152,10 +227,12 @@ void TfrmPrincipal::CriarComponentes()
     rbCNPJ->setChecked(true);
     rbCPF = new QRadioButton(QStringLiteral("CPF"));
     rbCPF->setObjectName(QStringLiteral("rbCPF"));
-    edtDocumento = new QLineEdit;
+    edtDocumento = new MaskEdit;
     edtDocumento->setObjectName(QStringLiteral("edtDocumento"));
     edtNomeFornecedor = new QLineEdit;
     edtNomeFornecedor->setObjectName(QStringLiteral("edtNomeFornecedor"));
+    // The name is saved as the edit holds it: no length limit of the edit's own.
+    edtNomeFornecedor->setMaxLength(std::numeric_limits<int>::max());
     // 42 pixels wide as designed, wider where the font needs it to show the caption whole.
     const int larguraCnpj = qMax(42, rbCNPJ->sizeHint().width());
     const int larguraCpf = qMax(42, rbCPF->sizeHint().width());
@@ -167,16 +244,45 @@ void TfrmPrincipal::CriarComponentes()
         QRect(214, 6, 120, 13));
     pnlFornecedor->Place(edtNomeFornecedor, QRect(214, 22, 764, 21), both);
     pnlFornecedor->setEnabled(false);
-    connect(rbCNPJ, &QRadioButton::clicked, this,
-            [this] { RunGuarded([this] { rbCNPJClick(); }); });
-    connect(rbCPF, &QRadioButton::clicked, this, [this] { RunGuarded([this] { rbCPFClick(); }); });
+    // A button's handler runs when it becomes selected, by a click or by an open.
+    connect(rbCNPJ, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            RunGuarded([this] { rbCNPJClick(); });
+    });
+    connect(rbCPF, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            RunGuarded([this] { rbCPFClick(); });
+    });
+    // The user's changes; the filling by an open leaves Save disabled anyway.
+    connect(edtDocumento, &QLineEdit::textEdited, this,
+            [this] { RunGuarded([this] { edtDocumentoPropertiesEditValueChanged(); }); });
+    connect(edtNomeFornecedor, &QLineEdit::textEdited, this,
+            [this] { RunGuarded([this] { edtNomeFornecedorPropertiesEditValueChanged(); }); });
 
-    // The answers grid fills the space between the panels.
-    grdRespostas = new QWidget;
-    grdRespostas->setObjectName(QStringLiteral("grdRespostas"));
-    grdRespostas->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grdRespostas, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { pmRespostasAcoes->popup(grdRespostas->mapToGlobal(at)); });
+    // The answers table, closed until the first open, and the grid over it,
+    // which fills the space between the panels.
+    memRespostas = new MemTable(this);
+    memRespostas->setObjectName(QStringLiteral("memRespostas"));
+    AnswersTable::DefineFields(*memRespostas);
+    memRespostas->BeforePost = [this](MemTable* DataSet) {
+        memRespostasBeforePost(DataSet);
+    };
+    memRespostas->AfterPost = [this](MemTable* DataSet) {
+        memRespostasAfterPost(DataSet);
+    };
+    dsRespostas = new DataSource(this);
+    dsRespostas->setObjectName(QStringLiteral("dsRespostas"));
+    dsRespostas->SetDataSet(memRespostas);
+    grdRespostas = AnswersGrid::Create(dsRespostas);
+    grdRespostasDBTableView = grdRespostas->View();
+    grdRespostasDBTableView->OnError = [](const std::exception& error) {
+        ShowException(error);
+    };
+    grdRespostasDBTableView->SetPopupMenu(pmRespostasAcoes);
+    grdRespostasDBTableView->ColumnByFieldName(QLatin1String(AnswersTable::FATORDESC))
+        ->OnGetDisplayText = [this](GridColumn* Sender, const GridRecord& ARecord, QString& AText) {
+        grdRespostasDBTableViewFATORDESCGetDisplayText(Sender, ARecord, AText);
+    };
 
     // The Save button.
     Panel1 = new AnchorPanel(QStringLiteral("Panel1"), kClientWidth, 36);
@@ -200,8 +306,8 @@ void TfrmPrincipal::CriarComponentes()
     setTabOrder(rbCNPJ, rbCPF);
     setTabOrder(rbCPF, edtDocumento);
     setTabOrder(edtDocumento, edtNomeFornecedor);
-    setTabOrder(edtNomeFornecedor, grdRespostas);
-    setTabOrder(grdRespostas, edtEntidade);
+    setTabOrder(edtNomeFornecedor, grdRespostasDBTableView);
+    setTabOrder(grdRespostasDBTableView, edtEntidade);
     setTabOrder(edtEntidade, edtNumeroLicitacao);
     setTabOrder(edtNumeroLicitacao, edtExercicioLicitacao);
     setTabOrder(edtExercicioLicitacao, edtModalidadeLicitacao);
@@ -278,13 +384,208 @@ QString TfrmPrincipal::TextoVersao() const
     return QStringLiteral("Versão: ") + temporaria.GetVersaoCompleta();
 }
 
-void TfrmPrincipal::acArquivoAbrirExecute() {}
+// Loading a proposal
 
-void TfrmPrincipal::acArquivoSalvarExecute() {}
+void TfrmPrincipal::acArquivoAbrirExecute()
+{
+    FileDialog::OpenRequest request;
+    request.parent = this;
+    request.filter = FiltroArquivo;
+    const QString escolhido = FileDialog::GetOpenFileName(request);
+    // A cancelled dialog changes nothing, the file name included: emptying it
+    // would leave changes that could never be saved.
+    if (!escolhido.isEmpty()) {
+        // An open that is stopped leaves the earlier proposal everywhere: on
+        // screen, in the file name and, put back, in the model. A later save
+        // then writes exactly what is shown into the file it came from.
+        const QString anterior = NomeArquivo;
+        ProposalData dados(*Proposta);
+        ScopeExit desfazer([&]() noexcept {
+            NomeArquivo = anterior;
+            dados.RestoreInto(*Proposta);
+        });
+        NomeArquivo = escolhido;
+        CarregarProposta();
+        desfazer.Dismiss();
+        pnlFornecedor->setEnabled(true);
+    }
+    AtualizarTitulo();
+}
 
-void TfrmPrincipal::acZerarTodoFornecedorExecute() {}
+void TfrmPrincipal::CarregarProposta()
+{
+    if (!Proposta->AbrirArquivoJSON(NomeArquivo))
+        Avisar(QStringLiteral("Erro ao carregar arquivo.\nAbrirArquivoJSON"));
+    VerificarVersao(Proposta->Versao, Proposta->SubVersao);
+    CarregarTela();
+    DesabilitarSalvar();
+}
 
-void TfrmPrincipal::acCopiarPtMaxParaFornecedorExecute() {}
+void TfrmPrincipal::VerificarVersao(int Versao, int SubVersao)
+{
+    int versaoPrograma = 0;
+    {
+        const TvxLicitacaoTecnicaProposta temporaria;
+        versaoPrograma =
+            TvxLicitacaoTecnicaProposta::GetVersaoInteiro(temporaria.Versao, temporaria.SubVersao);
+    }
+    bool recusada = false;
+    try {
+        recusada =
+            TvxLicitacaoTecnicaProposta::GetVersaoInteiro(Versao, SubVersao) > versaoPrograma;
+    } catch (const EConvertError&) {
+        // A version that does not even make a number (beyond the 32-bit
+        // range, or a negative SubVersao) is none this program knows.
+        recusada = true;
+    }
+    if (recusada)
+        Avisar(QStringLiteral(
+            "Ofertis desatualizado.\nBaixe o Ofertis atualizado no site da Vertaluz Sistemas!"));
+}
+
+void TfrmPrincipal::CarregarTela()
+{
+    edtEntidade->setText(Proposta->DescricaoEntidade);
+    edtNumeroLicitacao->setText(IntToStr(Proposta->CodLicitacao));
+    edtExercicioLicitacao->setText(IntToStr(Proposta->Exercicio));
+    edtModalidadeLicitacao->setText(Proposta->DescricaoTipoLicitacao);
+    // Texts wider than their edits show their beginning.
+    for (QLineEdit* edit :
+         {edtEntidade, edtNumeroLicitacao, edtExercicioLicitacao, edtModalidadeLicitacao})
+        edit->setCursorPosition(0);
+
+    // Selecting a button runs its handler, which sets the mask.
+    if (Proposta->DocumentoFornecedor.size() == 14)
+        rbCPF->setChecked(true);
+    else
+        rbCNPJ->setChecked(true);
+    AjustarMascaraDocumento();
+
+    edtDocumento->SetText(Proposta->DocumentoFornecedor);
+    edtNomeFornecedor->setText(Proposta->NomeFornecedor);
+    edtNomeFornecedor->setCursorPosition(0);
+    CarregarRespostas();
+}
+
+void TfrmPrincipal::CarregarRespostas()
+{
+    memRespostas->Close();
+    memRespostas->Open();
+    {
+        // Runs last: the table ends on its first row and the grid is rebuilt once.
+        ScopeExit fim([this]() noexcept {
+            if (memRespostas->State() != DataSetState::Browse)
+                memRespostas->Cancel();
+            memRespostas->First();
+            memRespostas->EnableControls();
+        });
+        const FlagGuard carregando(Carregando);
+        memRespostas->DisableControls();
+        AppendRows();
+    }
+    grdRespostasDBTableView->FullExpand();
+}
+
+void TfrmPrincipal::AppendRows()
+{
+    MemField codFator = FieldOf(memRespostas, AnswersTable::CODFATOR);
+    MemField descricaoFator = FieldOf(memRespostas, AnswersTable::DESCRICAOFATOR);
+    MemField numeroQuestao = FieldOf(memRespostas, AnswersTable::NUMEROQUESTAO);
+    MemField questao = FieldOf(memRespostas, AnswersTable::QUESTAO);
+    MemField pontuacaoMaxima = FieldOf(memRespostas, AnswersTable::PONTUACAOMAXIMA);
+    MemField pontoFornecedor = FieldOf(memRespostas, AnswersTable::PONTOFORNECEDOR);
+    MemField fatorDesc = FieldOf(memRespostas, AnswersTable::FATORDESC);
+    MemField questaoDesc = FieldOf(memRespostas, AnswersTable::QUESTAODESC);
+
+    const TypedList<TvxLicitacaoTecnicaProposta_Questao>& respostas = Proposta->Respostas;
+    for (int i = 0; i < respostas.Count(); ++i) {
+        const TvxLicitacaoTecnicaProposta_Questao& q = respostas.Items(i);
+        memRespostas->Append();
+        codFator.SetAsInteger(q.CodFator);
+        descricaoFator.SetAsString(q.DescricaoFator);
+        numeroQuestao.SetAsInteger(q.CodQuestao);
+        questao.SetAsString(q.DescricaoQuestao);
+        pontuacaoMaxima.SetAsInteger(q.PontuacaoMaxima);
+        pontoFornecedor.SetAsInteger(q.PontuacaoFornecedor);
+        // Built from the row's own fields, as the table holds them.
+        fatorDesc.SetAsString(codFator.AsString() + QStringLiteral(") ") +
+                              descricaoFator.AsString());
+        questaoDesc.SetAsString(codFator.AsString() + QLatin1Char('.') + numeroQuestao.AsString() +
+                                QStringLiteral(") ") + questao.AsString());
+        memRespostas->Post();
+    }
+}
+
+void TfrmPrincipal::grdRespostasDBTableViewFATORDESCGetDisplayText(GridColumn* Sender,
+                                                                   const GridRecord& ARecord,
+                                                                   QString& AText)
+{
+    AText = QStringLiteral("Fator ") + ARecord.Values(Sender->Index()).toString();
+}
+
+// Editing answers
+
+void TfrmPrincipal::memRespostasBeforePost(MemTable* DataSet)
+{
+    if (Carregando)
+        return;
+    const int pontos = FieldOf(DataSet, AnswersTable::PONTOFORNECEDOR).AsInteger();
+    if (pontos < 0)
+        Avisar(QStringLiteral("Pontuação fornecedor, não pode ser menor que zero."));
+    if (pontos > FieldOf(DataSet, AnswersTable::PONTUACAOMAXIMA).AsInteger())
+        Avisar(QStringLiteral("Pontuação fornecedor, não pode ser maior que a pontuação máxima."));
+}
+
+void TfrmPrincipal::memRespostasAfterPost(MemTable*)
+{
+    if (!Carregando)
+        HabilitarSalvar();
+}
+
+void TfrmPrincipal::acZerarTodoFornecedorExecute()
+{
+    SetEveryScore(acZerarTodoFornecedor, false);
+}
+
+void TfrmPrincipal::acCopiarPtMaxParaFornecedorExecute()
+{
+    SetEveryScore(acCopiarPtMaxParaFornecedor, true);
+}
+
+void TfrmPrincipal::SetEveryScore(const QAction* action, bool toMaximum)
+{
+    if (!memRespostas->Active())
+        return;
+    if (!MsgConfirmacao(action->text() + QStringLiteral(" ?")))
+        return;
+
+    bool ownEdit = false;
+    memRespostas->DisableControls();
+    ScopeExit fim([&]() noexcept {
+        // A row of ours that the checks refused goes back to its score; a
+        // score the user typed and that was refused stays for the user to
+        // correct, on its row.
+        if (ownEdit && memRespostas->State() == DataSetState::Edit)
+            memRespostas->Cancel();
+        if (memRespostas->State() == DataSetState::Browse)
+            memRespostas->First();
+        memRespostas->EnableControls();
+    });
+    memRespostas->First();
+
+    MemField pontuacaoMaxima = FieldOf(memRespostas, AnswersTable::PONTUACAOMAXIMA);
+    MemField pontoFornecedor = FieldOf(memRespostas, AnswersTable::PONTOFORNECEDOR);
+    while (!memRespostas->Eof()) {
+        ownEdit = true;
+        memRespostas->Edit();
+        pontoFornecedor.SetAsInteger(toMaximum ? pontuacaoMaxima.AsInteger() : 0);
+        memRespostas->Post();
+        ownEdit = false;
+        memRespostas->Next();
+    }
+}
+
+// Supplier identification and saving
 
 void TfrmPrincipal::rbCNPJClick()
 {
@@ -296,4 +597,87 @@ void TfrmPrincipal::rbCPFClick()
     AjustarMascaraDocumento();
 }
 
-void TfrmPrincipal::AjustarMascaraDocumento() {}
+void TfrmPrincipal::AjustarMascaraDocumento()
+{
+    edtDocumento->SetEditMask(rbCNPJ->isChecked() ? kMascaraCnpj : kMascaraCpf);
+}
+
+void TfrmPrincipal::edtDocumentoPropertiesEditValueChanged()
+{
+    HabilitarSalvar();
+}
+
+void TfrmPrincipal::edtNomeFornecedorPropertiesEditValueChanged()
+{
+    HabilitarSalvar();
+}
+
+void TfrmPrincipal::acArquivoSalvarExecute()
+{
+    if (ArquivoCarregado())
+        SalvarProposta();
+}
+
+bool TfrmPrincipal::ArquivoCarregado() const
+{
+    return !NomeArquivo.trimmed().isEmpty();
+}
+
+void TfrmPrincipal::SalvarProposta()
+{
+    const QString documento = edtDocumento->Text();
+    if (documento.trimmed().isEmpty() || documento == kVazioCnpj || documento == kVazioCpf)
+        Avisar(QStringLiteral("Informe um CNPJ/CPF válido."));
+    if (!DocumentoValido(documento))
+        Avisar(QStringLiteral("CNPJ/CPF inválido."));
+    if (edtNomeFornecedor->text().isEmpty())
+        Avisar(QStringLiteral("Informar o Nome do Fornecedor."));
+
+    Proposta->DocumentoFornecedor = documento;
+    Proposta->NomeFornecedor = edtNomeFornecedor->text();
+    CopiarRespostasParaProposta();
+    if (!Proposta->SalvarArquivoJSON(NomeArquivo))
+        Avisar(QStringLiteral("Erro ao carregar arquivo.\nCarregarClasseJSON"));
+    DesabilitarSalvar();
+}
+
+bool TfrmPrincipal::DocumentoValido(const QString& Documento) const
+{
+    TvxValidacaoCnpj cnpj(false);
+    TvxValidacaoCpf cpf(false);
+    if (cnpj.Validar(Documento))
+        return true;
+    return cpf.Validar(Documento);
+}
+
+void TfrmPrincipal::CopiarRespostasParaProposta()
+{
+    const Bookmark marcador = memRespostas->GetBookmark();
+    memRespostas->DisableControls();
+    ScopeExit fim([&]() noexcept {
+        // A score refused on its way out stays in editing on the current row.
+        if (memRespostas->State() == DataSetState::Browse && memRespostas->BookmarkValid(marcador))
+            memRespostas->GotoBookmark(marcador);
+        memRespostas->EnableControls();
+    });
+
+    TypedList<TvxLicitacaoTecnicaProposta_Questao>& respostas = Proposta->Respostas;
+    respostas.Clear();
+    respostas.Reserve(memRespostas->RecordCount());
+    MemField codFator = FieldOf(memRespostas, AnswersTable::CODFATOR);
+    MemField numeroQuestao = FieldOf(memRespostas, AnswersTable::NUMEROQUESTAO);
+    MemField descricaoFator = FieldOf(memRespostas, AnswersTable::DESCRICAOFATOR);
+    MemField questao = FieldOf(memRespostas, AnswersTable::QUESTAO);
+    MemField pontuacaoMaxima = FieldOf(memRespostas, AnswersTable::PONTUACAOMAXIMA);
+    MemField pontoFornecedor = FieldOf(memRespostas, AnswersTable::PONTOFORNECEDOR);
+    for (memRespostas->First(); !memRespostas->Eof(); memRespostas->Next()) {
+        TvxLicitacaoTecnicaProposta_Questao q;
+        q.CodFator = codFator.AsInteger();
+        q.CodQuestao = numeroQuestao.AsInteger();
+        q.DescricaoFator = descricaoFator.AsString();
+        q.DescricaoQuestao = questao.AsString();
+        q.PontuacaoMaxima = pontuacaoMaxima.AsInteger();
+        q.PontuacaoFornecedor = pontoFornecedor.AsInteger();
+        respostas.Add(q);
+    }
+}

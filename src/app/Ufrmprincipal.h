@@ -5,6 +5,13 @@
 #include <memory>
 
 class AnchorPanel;
+class DataGrid;
+class DataSource;
+class GridColumn;
+class GridRecord;
+class GridTableView;
+class MaskEdit;
+class MemTable;
 class PanelStatusBar;
 class QAction;
 class QLabel;
@@ -37,6 +44,15 @@ public:
     void acCopiarPtMaxParaFornecedorExecute();
     void rbCNPJClick();
     void rbCPFClick();
+    void edtDocumentoPropertiesEditValueChanged();
+    void edtNomeFornecedorPropertiesEditValueChanged();
+    void memRespostasBeforePost(MemTable* DataSet);
+    void memRespostasAfterPost(MemTable* DataSet);
+    void grdRespostasDBTableViewFATORDESCGetDisplayText(GridColumn* Sender,
+                                                        const GridRecord& ARecord, QString& AText);
+
+    // The filter of the file-open dialog.
+    static const QString FiltroArquivo;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -50,7 +66,23 @@ private:
     void DesabilitarSalvar();
     void AtualizarTitulo();
     QString TextoVersao() const;
+
+    void CarregarProposta();
+    void VerificarVersao(int Versao, int SubVersao);
+    void CarregarTela();
+    void CarregarRespostas();
+    // One row of the answers table per question of the model.
+    void AppendRows();
+
+    bool ArquivoCarregado() const;
+    void SalvarProposta();
+    void CopiarRespostasParaProposta();
+    bool DocumentoValido(const QString& Documento) const;
     void AjustarMascaraDocumento();
+
+    // The two bulk actions: every supplier score set to zero or to its
+    // question's maximum.
+    void SetEveryScore(const QAction* action, bool toMaximum);
 
     QString NomeArquivo;
     std::unique_ptr<TvxLicitacaoTecnicaProposta> Proposta;
@@ -73,10 +105,13 @@ private:
     AnchorPanel* pnlFornecedor = nullptr;
     QRadioButton* rbCNPJ = nullptr;
     QRadioButton* rbCPF = nullptr;
-    QLineEdit* edtDocumento = nullptr;
+    MaskEdit* edtDocumento = nullptr;
     QLineEdit* edtNomeFornecedor = nullptr;
 
-    QWidget* grdRespostas = nullptr;
+    MemTable* memRespostas = nullptr;
+    DataSource* dsRespostas = nullptr;
+    DataGrid* grdRespostas = nullptr;
+    GridTableView* grdRespostasDBTableView = nullptr;
 
     AnchorPanel* Panel1 = nullptr;
     QPushButton* btnSalvar = nullptr;

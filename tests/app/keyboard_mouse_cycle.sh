@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# The whole cycle as a user does it, on a virtual X display of its own
+# (Xvfb), with the keyboard and the mouse (xdotool): open the example
+# proposal through the file dialog (Alt+R, A, the file name typed into the
+# dialog, Enter), choose CPF with the mouse, click into the document, type a
+# CPF, Tab, a name, Tab into the grid, five scores (Enter moving to the next
+# one), click Salvar. Python's zipfile and Info-ZIP's unzip then
+# read the saved file, with the password of the settings file beside the
+# program, and check what was typed.
+#
+#   keyboard_mouse_cycle.sh <ofertis> <exemplo.Ofertis> <exemplo.json>
+set -euo pipefail
+
+for tool in Xvfb xdotool python3 unzip; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing (./scripts/test installs it)" >&2; exit 1; }
+done
+ofertis=$(realpath "$1")
+example=$(realpath "$2")
+source_json=$(realpath "$3")
+settings="$(dirname "$ofertis")/ofertis.conf"
+
+work=$(mktemp -d)
+app=
+xvfb=
+cleanup() {
+    for pid in $app $xvfb; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A virtual display of our own, on the first free display number.
+# No reset when the last client leaves: a probe must not restart the server
+# under the program that connects next.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" \
+    2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 300); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+# Ready when a client can connect.
+for _ in $(seq 300); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdotool getdisplaygeometry >/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
+# Started in the proposal's folder, where the dialog opens: only the file
+# name is typed, in plain lower-case keys (the filter takes any case).
+proposal="$work/proposta.ofertis"
+cp "$example" "$proposal"
+before=$(sha256sum "$proposal")
+
+step() { echo "== $*"; }
+
+# Waits up to a minute for a visible window whose title matches. A search
+# can fail while other windows come and go (BadWindow): it is simply retried.
+wait_window() {
+    local id
+    for _ in $(seq 600); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+        [ -n "$id" ] && { echo "$id"; return; }
+        sleep 0.1
+    done
+    echo "no window named $1" >&2
+    cat "$work/ofertis.log" >&2
+    exit 1
+}
+
+click() { xdotool mousemove --sync "$1" "$2" click 1; }
+
+step "start Ofertis"
+unset QT_QPA_PLATFORM
+(cd "$work" && ASAN_OPTIONS=detect_leaks=0 exec "$ofertis" >"$work/ofertis.log" 2>&1) &
+app=$!
+window=$(wait_window '^Ofertis$')
+xdotool windowfocus --sync "$window"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+# The client area is 984 x 541 under the menu bar.
+menu=$((HEIGHT - 541))
+top=$((Y + menu))
+
+step "Arquivo > Abrir (Alt+R, A), type the file name, Enter"
+xdotool key alt+r
+sleep 1
+xdotool key a
+wait_window '^Abrir$' >/dev/null
+xdotool type --delay 15 "proposta.ofertis"
+sleep 0.5
+xdotool key Return
+# A Return that only closed the name completer's list is repeated.
+for _ in $(seq 20); do
+    xdotool search --onlyvisible --name "^Ofertis - $proposal\$" >/dev/null 2>&1 && break
+    sleep 1
+    xdotool search --onlyvisible --name '^Abrir$' >/dev/null 2>&1 && xdotool key Return
+done
+wait_window "^Ofertis - $proposal\$" >/dev/null
+
+step "mouse: rbCPF, then edtDocumento; type the CPF, Tab, the name"
+click $((X + 80)) $((top + 49 + 12))
+click $((X + 108)) $((top + 49 + 32))
+xdotool key Home
+xdotool type --delay 15 "52998224725"
+xdotool key Tab
+xdotool type --delay 15 "Construtora Horizonte Ltda"
+
+step "Tab into the grid; scores 18, 10, 5, 4, 3, each with Enter"
+xdotool key Tab
+for score in 18 10 5 4 3; do
+    xdotool type --delay 15 "$score"
+    xdotool key Return
+done
+
+step "mouse: btnSalvar"
+click $((X + 940)) $((top + 541 - 19 - 36 + 17))
+for _ in $(seq 600); do
+    [ "$(sha256sum "$proposal")" != "$before" ] && break
+    sleep 0.1
+done
+[ "$(sha256sum "$proposal")" != "$before" ] || { echo "the file was not saved" >&2; cat "$work/ofertis.log" >&2; exit 1; }
+
+step "Python's zipfile reads the saved file"
+python3 - "$proposal" "$settings" "$source_json" <<'EOF'
+import configparser, json, sys, zipfile
+
+path, settings_file, source_file = sys.argv[1:]
+settings = configparser.ConfigParser(interpolation=None)
+settings.read(settings_file, encoding="utf-8")
+password = settings["Proposta"]["Senha"].encode("cp1252")
+with zipfile.ZipFile(path) as z:
+    assert z.namelist() == ["proposta.txt"], z.namelist()
+    saved = json.loads(z.read("proposta.txt", pwd=password).decode("utf-8-sig"))
+source = json.load(open(source_file, encoding="utf-8"))
+
+typed = {(1, 1): 18, (1, 2): 10, (1, 3): 5, (10, 1): 4, (10, 2): 3}
+assert saved["DocumentoFornecedor"] == "529.982.247-25", saved["DocumentoFornecedor"]
+assert saved["NomeFornecedor"] == "Construtora Horizonte Ltda", saved["NomeFornecedor"]
+for key in ("Versao", "SubVersao", "CodEntidade", "Exercicio", "CodLicitacao",
+            "CodTipoLicitacao", "DescricaoEntidade", "DescricaoTipoLicitacao"):
+    assert saved[key] == source[key], key
+assert len(saved["respostas"]) == len(source["respostas"])
+for got, original in zip(saved["respostas"], source["respostas"]):
+    key = (got["CodFator"], got["CodQuestao"])
+    for field in ("CodFator", "CodQuestao", "DescricaoFator", "DescricaoQuestao",
+                  "PontuacaoMaxima"):
+        assert got[field] == original[field], (key, field)
+    assert got["PontuacaoFornecedor"] == typed.get(key, 0), (key, got["PontuacaoFornecedor"])
+print("  ", saved["DocumentoFornecedor"], "|", saved["NomeFornecedor"], "|",
+      [(r["CodFator"], r["CodQuestao"], r["PontuacaoFornecedor"]) for r in saved["respostas"]])
+EOF
+
+step "Info-ZIP's unzip tests the archive and finds the typed values"
+password=$(python3 -c 'import configparser, sys
+s = configparser.ConfigParser(interpolation=None); s.read(sys.argv[1], encoding="utf-8")
+print(s["Proposta"]["Senha"])' "$settings")
+unzip -tq -P "$password" "$proposal"
+entry=$(unzip -p -P "$password" "$proposal" proposta.txt)
+grep -q '"DocumentoFornecedor":"529.982.247-25","NomeFornecedor":"Construtora Horizonte Ltda"' <<<"$entry"
+grep -q '"CodFator":10,"CodQuestao":2,.*"PontuacaoFornecedor":3}' <<<"$entry"
+echo "== the saved proposal holds what was typed"
