@@ -21,14 +21,20 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <limits>
 
@@ -193,6 +199,7 @@ void TfrmPrincipal::CriarAcoes()
 void TfrmPrincipal::CriarComponentes()
 {
     setObjectName(QStringLiteral("frmPrincipal"));
+    setAcceptDrops(true);
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("Client"));
@@ -230,6 +237,9 @@ void TfrmPrincipal::CriarComponentes()
     edtDocumento = new MaskEdit;
     edtDocumento->setObjectName(QStringLiteral("edtDocumento"));
     edtNomeFornecedor = new QLineEdit;
+    // Files dropped on the edits go to the window, which opens them.
+    edtDocumento->setAcceptDrops(false);
+    edtNomeFornecedor->setAcceptDrops(false);
     edtNomeFornecedor->setObjectName(QStringLiteral("edtNomeFornecedor"));
     // The name is saved as the edit holds it: no length limit of the edit's own.
     edtNomeFornecedor->setMaxLength(std::numeric_limits<int>::max());
@@ -394,22 +404,68 @@ void TfrmPrincipal::acArquivoAbrirExecute()
     const QString escolhido = FileDialog::GetOpenFileName(request);
     // A cancelled dialog changes nothing, the file name included: emptying it
     // would leave changes that could never be saved.
-    if (!escolhido.isEmpty()) {
-        // An open that is stopped leaves the earlier proposal everywhere: on
-        // screen, in the file name and, put back, in the model. A later save
-        // then writes exactly what is shown into the file it came from.
-        const QString anterior = NomeArquivo;
-        ProposalData dados(*Proposta);
-        ScopeExit desfazer([&]() noexcept {
-            NomeArquivo = anterior;
-            dados.RestoreInto(*Proposta);
-        });
-        NomeArquivo = escolhido;
-        CarregarProposta();
-        desfazer.Dismiss();
-        pnlFornecedor->setEnabled(true);
-    }
+    if (!escolhido.isEmpty())
+        AbrirArquivoEscolhido(escolhido);
     AtualizarTitulo();
+}
+
+void TfrmPrincipal::AbrirArquivoEscolhido(const QString& Escolhido)
+{
+    // An open that is stopped leaves the earlier proposal everywhere: on
+    // screen, in the file name and, put back, in the model. A later save
+    // then writes exactly what is shown into the file it came from.
+    const QString anterior = NomeArquivo;
+    ProposalData dados(*Proposta);
+    ScopeExit desfazer([&]() noexcept {
+        NomeArquivo = anterior;
+        dados.RestoreInto(*Proposta);
+    });
+    NomeArquivo = Escolhido;
+    CarregarProposta();
+    desfazer.Dismiss();
+    pnlFornecedor->setEnabled(true);
+}
+
+void TfrmPrincipal::AbrirArquivo(const QString& Caminho)
+{
+    RunGuarded([&] {
+        AbrirArquivoEscolhido(QFileInfo(Caminho).absoluteFilePath());
+        AtualizarTitulo();
+    });
+}
+
+QString TfrmPrincipal::ArquivoArrastado(const QMimeData* Dados)
+{
+    if (!Dados || !Dados->hasUrls())
+        return {};
+    const QList<QUrl> urls = Dados->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return {};
+    const QString caminho = urls.front().toLocalFile();
+    return QFileInfo(caminho).isDir() ? QString() : caminho;
+}
+
+void TfrmPrincipal::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!ArquivoArrastado(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TfrmPrincipal::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!ArquivoArrastado(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TfrmPrincipal::dropEvent(QDropEvent* event)
+{
+    const QString caminho = ArquivoArrastado(event->mimeData());
+    if (caminho.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Opened once the drop is over, so that the drag source is not kept
+    // waiting behind a message box.
+    QTimer::singleShot(0, this, [this, caminho] { AbrirArquivo(caminho); });
 }
 
 void TfrmPrincipal::CarregarProposta()

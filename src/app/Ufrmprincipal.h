@@ -17,6 +17,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QPushButton;
 class QRadioButton;
 class TvxLicitacaoTecnicaProposta;
@@ -54,9 +55,20 @@ public:
     // The filter of the file-open dialog.
     static const QString FiltroArquivo;
 
+    // Opens the file at Caminho exactly as if it had been chosen in the
+    // file-open dialog (a relative path is taken from the current folder):
+    // the command line and files dropped on the window come this way.
+    void AbrirArquivo(const QString& Caminho);
+
+    // The one local file a drag carries; empty when it carries anything else.
+    static QString ArquivoArrastado(const QMimeData* Dados);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CriarComponentes();
@@ -67,6 +79,7 @@ private:
     void AtualizarTitulo();
     QString TextoVersao() const;
 
+    void AbrirArquivoEscolhido(const QString& Escolhido);
     void CarregarProposta();
     void VerificarVersao(int Versao, int SubVersao);
     void CarregarTela();
