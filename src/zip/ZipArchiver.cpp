@@ -987,8 +987,12 @@ void ZipArchiver::ExtractFiles(const QString& FileMask, int SearchAttr,
         entry.dosDate = quint32(info.dosDate);
         entry.size = info.uncompressed_size;
         const auto external = quint32(info.external_fa);
-        if (info.version >> 8 == 3 && (external >> 16) != 0)
-            entry.mode = mode_t(external >> 16 & 0777);
+        // Stored Unix permissions, without set-user-ID, set-group-ID and
+        // sticky bits. A link is written as a plain file holding its target,
+        // with the default permissions.
+        const auto stored = mode_t(external >> 16);
+        if (info.version >> 8 == 3 && stored != 0 && !S_ISLNK(stored))
+            entry.mode = stored & 0777;
         entry.readOnly = external & DosReadOnly;
         entry.modified = ExtraModificationTime(extra);
         if (!entry.modified) {

@@ -439,6 +439,37 @@ private Q_SLOTS:
         QCOMPARE(FilesBelow(outside), QStringList());
     }
 
+    // A link stored in an archive (Unix mode S_IFLNK) is written as a plain
+    // file holding its target, so a later entry cannot write through it.
+    void linkEntriesAreWrittenAsFiles()
+    {
+        QTemporaryDir dir;
+        const QString outside = dir.filePath(QStringLiteral("outside"));
+        const QString target = dir.filePath(QStringLiteral("destino"));
+        const QString archive = dir.filePath(QStringLiteral("a.zip"));
+        QVERIFY(QDir().mkpath(outside));
+        bool ok = false;
+        const QByteArray out =
+            RunPython(QStringLiteral("import sys, zipfile\n"
+                                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                     "    link = zipfile.ZipInfo('atalho')\n"
+                                     "    link.create_system = 3\n"
+                                     "    link.external_attr = 0o120777 << 16\n"
+                                     "    z.writestr(link, sys.argv[2])\n"
+                                     "    z.writestr('atalho/fora.txt', 'fora')\n"),
+                      {archive, outside}, &ok);
+        QVERIFY2(ok, out.constData());
+
+        TvxZip zip;
+        const QString error = MessageOf([&] { zip.Decompress(archive, target); });
+        QVERIFY2(error.contains(QStringLiteral("já existe um arquivo")), qPrintable(error));
+        const QFileInfo link(target + QStringLiteral("/atalho"));
+        QVERIFY(link.isFile() && !link.isSymLink());
+        QCOMPARE(ReadAll(link.filePath()), outside.toUtf8());
+        QVERIFY(!(link.permissions() & QFile::ExeOwner));
+        QCOMPARE(FilesBelow(outside), QStringList());
+    }
+
     void restoresPermissionsAndTimes_data()
     {
         QTest::addColumn<bool>("infoZip");
