@@ -2,20 +2,39 @@
 
 #include "rtl/Exceptions.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QtEndian>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/unzip.h>
 #include <quazip/zip.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 #include <zlib.h>
 
 namespace {
 
-constexpr int VersionMadeBy = 20; // 2.0, MS-DOS host
+constexpr int VersionMadeBy = 20;              // 2.0, MS-DOS host
+constexpr int VersionMadeByUnix = 3 << 8 | 20; // 2.0, Unix host
+constexpr quint32 DosReadOnly = 0x01;
+constexpr quint32 DosDirectory = 0x10;
+constexpr quint32 DosArchive = 0x20;
+constexpr quint16 ExtraUnixTime = 0x5455; // Info-ZIP extended timestamp
+constexpr quint16 ExtraNtfs = 0x000A;
 constexpr quint16 FlagEncrypted = 0x0001;
 constexpr quint16 FlagDataDescriptor = 0x0008;
 constexpr quint16 FlagStrongEncryption = 0x0040;
@@ -27,6 +46,255 @@ QString Quoted(const QString& text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
+
+QString SystemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A file name mask of the Windows kind: "*" any run of characters, "?" one,
+// compared without regard to case; a final ".*" also matches a name without
+// a dot, so "*.*" matches every name. An empty mask matches nothing.
+class NameMask
+{
+public:
+    explicit NameMask(const QString& mask)
+    {
+        if (mask.isEmpty())
+            return;
+        QString body = mask;
+        const bool optionalExtension = body.endsWith(QLatin1String(".*"));
+        if (optionalExtension)
+            body.chop(2);
+        QString pattern;
+        for (const QChar c : body) {
+            if (c == QLatin1Char('*'))
+                pattern += QLatin1String(".*");
+            else if (c == QLatin1Char('?'))
+                pattern += QLatin1Char('.');
+            else
+                pattern += QRegularExpression::escape(QString(c));
+        }
+        if (optionalExtension)
+            pattern += QLatin1String("(\\..*)?");
+        regex_ = QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                                    QRegularExpression::CaseInsensitiveOption |
+                                        QRegularExpression::DotMatchesEverythingOption);
+        valid_ = true;
+    }
+
+    bool Matches(const QString& name) const { return valid_ && regex_.match(name).hasMatch(); }
+
+private:
+    QRegularExpression regex_;
+    bool valid_ = false;
+};
+
+bool IsInside(const QString& path, const QString& folder)
+{
+    if (path == folder)
+        return true;
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return path.startsWith(prefix);
+}
+
+// The device and inode of a file; nothing when it cannot be read.
+struct FileId
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> IdOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+std::optional<FileId> IdOf(int fd)
+{
+    struct stat st
+    {
+    };
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+// Empties a QBuffer or a file for a new archive, opening it for reading and
+// writing when it is not open yet.
+bool EmptyStream(QIODevice& stream)
+{
+    if (auto* buffer = qobject_cast<QBuffer*>(&stream)) {
+        if (!buffer->isOpen()) {
+            buffer->setData(QByteArray());
+            return buffer->open(QIODevice::ReadWrite);
+        }
+        if (!buffer->isWritable())
+            return false;
+        buffer->buffer().clear();
+        return buffer->seek(0);
+    }
+    if (auto* file = qobject_cast<QFileDevice*>(&stream)) {
+        if (!file->isOpen() && !file->open(QIODevice::ReadWrite))
+            return false;
+        return file->isWritable() && file->resize(0) && file->seek(0);
+    }
+    return false;
+}
+
+// Entry names are UTF-8 when flagged so; otherwise UTF-8 when they read as
+// such, and the original ZIP code page (IBM 437) when not.
+QString DecodeEntryName(const QByteArray& raw, quint16 flags)
+{
+    if (flags & 0x0800)
+        return QString::fromUtf8(raw);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(raw);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder oem("IBM437");
+    if (oem.isValid())
+        return oem(raw);
+    return QString::fromLatin1(raw);
+}
+
+QDateTime FromDosDateTime(quint32 dos)
+{
+    const QDate date(int(dos >> 25) + 1980, int(dos >> 21 & 0x0F), int(dos >> 16 & 0x1F));
+    const QTime time(int(dos >> 11 & 0x1F), int(dos >> 5 & 0x3F), int(dos & 0x1F) * 2);
+    return QDateTime(date, time);
+}
+
+// The modification time kept in an entry's extra field (Info-ZIP extended
+// timestamp or NTFS times), in seconds and nanoseconds since 1970 (UTC).
+std::optional<timespec> ExtraModificationTime(const QByteArray& extra)
+{
+    qsizetype at = 0;
+    while (at + 4 <= extra.size()) {
+        const auto tag = qFromLittleEndian<quint16>(extra.constData() + at);
+        const auto size = qFromLittleEndian<quint16>(extra.constData() + at + 2);
+        const qsizetype data = at + 4;
+        if (data + size > extra.size())
+            break;
+        if (tag == ExtraUnixTime && size >= 5 && (extra[data] & 1)) {
+            const auto seconds = qFromLittleEndian<qint32>(extra.constData() + data + 1);
+            return timespec{seconds, 0};
+        }
+        if (tag == ExtraNtfs && size >= 32 &&
+            qFromLittleEndian<quint16>(extra.constData() + data + 4) == 1 &&
+            qFromLittleEndian<quint16>(extra.constData() + data + 6) >= 24) {
+            // 100-nanosecond ticks since 1601.
+            const auto ticks = qFromLittleEndian<quint64>(extra.constData() + data + 8);
+            constexpr quint64 TicksTo1970 = 116444736000000000ull;
+            if (ticks >= TicksTo1970) {
+                const quint64 since1970 = ticks - TicksTo1970;
+                return timespec{time_t(since1970 / 10000000), long(since1970 % 10000000) * 100};
+            }
+        }
+        at = data + size;
+    }
+    return std::nullopt;
+}
+
+// A file being extracted: created beside its final place under a name of its
+// own, removed unless Commit renames it into place.
+class PartialFile
+{
+public:
+    explicit PartialFile(const QString& folder)
+    {
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            path_ = QFile::encodeName(folder + QStringLiteral("/.zip-%1.part")
+                                                   .arg(QRandomGenerator::global()->generate64(),
+                                                        16, 16, QLatin1Char('0')));
+            // 0666: the user's umask decides, as for any new file.
+            fd_ = ::open(path_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd_ < 0)
+            path_.clear();
+        error_ = errno;
+    }
+
+    ~PartialFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!path_.isEmpty())
+            ::unlink(path_.constData());
+    }
+
+    PartialFile(const PartialFile&) = delete;
+    PartialFile& operator=(const PartialFile&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int Error() const { return error_; }
+
+    bool Write(const char* data, qint64 size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(fd_, data, size_t(size));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                error_ = n < 0 ? errno : ENOSPC;
+                return false;
+            }
+            data += n;
+            size -= n;
+        }
+        return true;
+    }
+
+    // Sets the permissions (or, with no mode, clears the write permissions
+    // when readOnly) and the modification time, closes the file and renames
+    // it to target.
+    bool Commit(const QString& target, std::optional<mode_t> mode, bool readOnly,
+                std::optional<timespec> modified)
+    {
+        struct stat st
+        {
+        };
+        if (::fstat(fd_, &st) != 0)
+            return Failed();
+        mode_t permissions = mode ? *mode : st.st_mode & 0777;
+        if (!mode && readOnly)
+            permissions &= ~mode_t(0222);
+        if (::fchmod(fd_, permissions) != 0)
+            return Failed();
+        if (modified) {
+            const timespec times[2] = {{0, UTIME_OMIT}, *modified};
+            if (::futimens(fd_, times) != 0)
+                return Failed();
+        }
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
+            return Failed();
+        if (::rename(path_.constData(), QFile::encodeName(target).constData()) != 0)
+            return Failed();
+        path_.clear();
+        return true;
+    }
+
+private:
+    bool Failed()
+    {
+        error_ = errno;
+        return false;
+    }
+
+    QByteArray path_;
+    int fd_ = -1;
+    int error_ = 0;
+};
 
 // MS-DOS date and time, date in the high word; seconds in steps of two, and
 // the years the form can hold (1980 to 2107).
@@ -82,7 +350,87 @@ private:
     quint32 k2_ = 0x34567890;
 };
 
+// Opens a new entry; the CRC must be known when there is a password.
+int OpenEntry(zipFile file, const QString& name, quint32 dosDate, quint32 attr,
+              const QByteArray& extra, const QByteArray& password, uLong crc, int madeBy)
+{
+    zip_fileinfo info{};
+    info.dosDate = dosDate;
+    info.internal_fa = 0;
+    info.external_fa = attr;
+    // Names beyond ASCII are stored in UTF-8 and say so (flag bit 11).
+    const QByteArray storedName = name.toUtf8();
+    const uLong flagBase = storedName.size() == name.size() ? 0 : FlagUtf8Name;
+    // minizip takes a CRC of 0 for "unknown" and would key the encryption
+    // header's check byte to the time; 1 gives the same header bytes as 0.
+    const uLong crcForCrypting = crc == 0 ? 1 : crc;
+    const char* extraData = extra.isEmpty() ? nullptr : extra.constData();
+    return zipOpenNewFileInZip4_64(
+        file, storedName.constData(), &info, extraData, uInt(extra.size()), extraData,
+        uInt(extra.size()), nullptr, Z_DEFLATED, Z_BEST_SPEED, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+        Z_DEFAULT_STRATEGY, password.isEmpty() ? nullptr : password.constData(), crcForCrypting,
+        uLong(madeBy), flagBase, 0);
+}
+
+// Creates, below root (a canonical path), the folders named by parts, one at
+// a time, and returns the innermost one's path. A link met on the way is
+// followed only when it leads to a folder inside root.
+QString MakeFolders(const QString& root, const QStringList& parts, const QString& entryName)
+{
+    QString current = root;
+    for (const QString& part : parts) {
+        const QString next = current + QLatin1Char('/') + part;
+        const QByteArray native = QFile::encodeName(next);
+        struct stat st
+        {
+        };
+        if (::lstat(native.constData(), &st) != 0) {
+            if (errno != ENOENT || (::mkdir(native.constData(), 0777) != 0 && errno != EEXIST) ||
+                ::lstat(native.constData(), &st) != 0)
+                throw Exception(QStringLiteral("Não foi possível criar a pasta %1: %2")
+                                    .arg(Quoted(next), SystemError(errno)));
+        }
+        if (S_ISLNK(st.st_mode)) {
+            const QFileInfo target(next);
+            const QString real = target.canonicalFilePath();
+            if (real.isEmpty() || !target.isDir() || !IsInside(real, root))
+                throw Exception(
+                    QStringLiteral("O item %1 seria gravado fora da pasta %2, através do vínculo "
+                                   "%3.")
+                        .arg(Quoted(entryName), Quoted(root), Quoted(next)));
+            current = real;
+        } else if (S_ISDIR(st.st_mode)) {
+            current = next;
+        } else {
+            throw Exception(
+                QStringLiteral("Não foi possível criar a pasta %1: já existe um arquivo com esse "
+                               "nome.")
+                    .arg(Quoted(next)));
+        }
+    }
+    return current;
+}
+
 } // namespace
+
+struct ZipArchiver::FoundFile
+{
+    QString path;
+    QString entryName;
+};
+
+struct ZipArchiver::EntryFacts
+{
+    QString name;
+    quint16 flags = 0;
+    quint64 method = 0;
+    quint32 crc = 0;
+    quint32 dosDate = 0;
+    quint64 size = 0;
+    std::optional<mode_t> mode; // stored Unix permissions
+    bool readOnly = false;      // the MS-DOS read-only bit
+    std::optional<timespec> modified;
+};
 
 ZipArchiver::ZipArchiver() = default;
 
@@ -93,10 +441,16 @@ ZipArchiver::~ZipArchiver()
 
 void ZipArchiver::Drop() noexcept
 {
+    const bool emptyStream = state_ == State::Creating && stream_ != nullptr;
     if (target_)
         target_->cancelWriting();
     zip_.reset();
     target_.reset();
+    if (emptyStream)
+        EmptyStream(*stream_);
+    stream_ = nullptr;
+    streamCopy_.reset();
+    movedFiles_.clear();
     state_ = State::Closed;
 }
 
@@ -104,6 +458,11 @@ void ZipArchiver::FailCreating(const QString& message)
 {
     Drop();
     throw Exception(message);
+}
+
+QString ZipArchiver::ArchiveName() const
+{
+    return stream_ ? QStringLiteral("em memória") : Quoted(FileName);
 }
 
 void ZipArchiver::OpenArchive(int Mode)
@@ -148,6 +507,47 @@ void ZipArchiver::OpenArchive(int Mode)
         QStringLiteral("Modo de abertura de arquivo compactado inválido: %1.").arg(Mode));
 }
 
+void ZipArchiver::OpenArchive(QIODevice& Stream, bool Create)
+{
+    Drop();
+    if (Create) {
+        if (!EmptyStream(Stream))
+            throw Exception(
+                QStringLiteral("O fluxo de dados não pode receber um arquivo "
+                               "compactado: não foi possível esvaziá-lo para gravação."));
+        stream_ = &Stream;
+        zip_ = std::make_unique<QuaZip>(&Stream);
+        zip_->setDataDescriptorWritingEnabled(false);
+        zip_->setAutoClose(false);
+        // Set before opening, so that a failure empties the stream again.
+        state_ = State::Creating;
+        if (!zip_->open(QuaZip::mdCreate))
+            FailCreating(QStringLiteral("Não foi possível criar o arquivo compactado em memória."));
+        return;
+    }
+
+    if ((!Stream.isOpen() && !Stream.open(QIODevice::ReadOnly)) || !Stream.isReadable())
+        throw Exception(QStringLiteral("Não foi possível ler o fluxo de dados do arquivo "
+                                       "compactado."));
+    QIODevice* source = &Stream;
+    // QuaZip reads by seeking: a sequential stream is read whole first.
+    if (Stream.isSequential()) {
+        streamCopy_ = std::make_unique<QBuffer>();
+        streamCopy_->setData(Stream.readAll());
+        streamCopy_->open(QIODevice::ReadOnly);
+        source = streamCopy_.get();
+    }
+    stream_ = &Stream;
+    zip_ = std::make_unique<QuaZip>(source);
+    zip_->setAutoClose(false);
+    if (!zip_->open(QuaZip::mdUnzip)) {
+        Drop();
+        throw Exception(
+            QStringLiteral("O fluxo de dados não contém um arquivo compactado válido."));
+    }
+    state_ = State::Reading;
+}
+
 void ZipArchiver::AddFromStream(const QString& FileName, QIODevice& Stream, bool CopyToBuffer,
                                 qint64 Position, qint64 Count, quint32 Attr,
                                 const QDateTime& DateTime)
@@ -179,23 +579,9 @@ void ZipArchiver::AddFromStream(const QString& FileName, QIODevice& Stream, bool
         crc = crc32(crc, reinterpret_cast<const Bytef*>(data.constData() + at), n);
     }
 
-    // minizip takes a CRC of 0 for "unknown" and would key the encryption
-    // header's check byte to the time; 1 gives the same header bytes as 0.
-    const uLong crcForCrypting = crc == 0 ? 1 : crc;
-
-    zip_fileinfo info{};
-    info.dosDate = DosDateTime(DateTime);
-    info.internal_fa = 0;
-    info.external_fa = Attr;
-    // Names beyond ASCII are stored in UTF-8 and say so (flag bit 11).
-    const QByteArray storedName = name.toUtf8();
-    const uLong flagBase = storedName.size() == name.size() ? 0 : FlagUtf8Name;
     zipFile file = zip_->getZipFile();
-    int err = zipOpenNewFileInZip4_64(file, storedName.constData(), &info, nullptr, 0, nullptr, 0,
-                                      nullptr, Z_DEFLATED, Z_BEST_SPEED, 0, -MAX_WBITS,
-                                      DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
-                                      Password.isEmpty() ? nullptr : Password.constData(),
-                                      crcForCrypting, VersionMadeBy, flagBase, 0);
+    int err = OpenEntry(file, name, DosDateTime(DateTime), Attr, QByteArray(), Password, crc,
+                        VersionMadeBy);
     for (qsizetype at = 0; err == ZIP_OK && at < data.size(); at += ChunkSize) {
         const auto n = unsigned(std::min(ChunkSize, data.size() - at));
         err = zipWriteInFileInZip(file, data.constData() + at, n);
@@ -204,7 +590,179 @@ void ZipArchiver::AddFromStream(const QString& FileName, QIODevice& Stream, bool
         err = zipCloseFileInZip(file);
     if (err != ZIP_OK)
         FailCreating(QStringLiteral("Erro ao gravar o item %1 no arquivo %2.")
-                         .arg(Quoted(name), Quoted(this->FileName)));
+                         .arg(Quoted(name), ArchiveName()));
+}
+
+std::vector<ZipArchiver::FoundFile> ZipArchiver::FindFiles(const QString& FileMask, int SearchAttr,
+                                                           const QString& ExclusionMask)
+{
+    QString mask = FileMask;
+    mask.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString base = QDir::cleanPath(QDir(BaseDir).absolutePath());
+    const qsizetype slash = mask.lastIndexOf(QLatin1Char('/'));
+    const QString pattern = mask.mid(slash + 1);
+    if (mask.isEmpty())
+        FailCreating(QStringLiteral("Máscara de arquivos não informada."));
+    if (pattern.isEmpty())
+        FailCreating(QStringLiteral("Máscara de arquivos inválida: %1.").arg(Quoted(FileMask)));
+    const QString folder = QDir::cleanPath(
+        QDir(base).absoluteFilePath(slash < 0 ? QStringLiteral(".") : mask.left(slash + 1)));
+    if (!IsInside(folder, base))
+        FailCreating(QStringLiteral("A máscara %1 aponta para fora da pasta %2.")
+                         .arg(Quoted(FileMask), Quoted(base)));
+    if (!QFileInfo(folder).isDir())
+        FailCreating(QStringLiteral("A pasta %1 não foi encontrada.").arg(Quoted(folder)));
+
+    // The archive being written, and the file it replaces, are left out
+    // whatever their names (QSaveFile writes beside the file).
+    std::vector<FileId> archive;
+    const auto keepOut = [&archive](std::optional<FileId> id) {
+        if (id)
+            archive.push_back(*id);
+    };
+    if (target_)
+        keepOut(IdOf(target_->handle()));
+    if (!stream_)
+        keepOut(IdOf(FileName));
+    else if (auto* file = qobject_cast<QFileDevice*>(stream_))
+        keepOut(IdOf(file->handle()));
+
+    QString excluded = ExclusionMask;
+    excluded.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const NameMask include(pattern);
+    const NameMask exclude(excluded.mid(excluded.lastIndexOf(QLatin1Char('/')) + 1));
+    const bool hidden = SearchAttr & AttrHidden;
+    const QDir baseDir(base);
+    std::vector<FoundFile> found;
+    const auto walk = [&](const auto& self, const QString& dir) -> void {
+        const QDir here(dir);
+        if (!here.isReadable())
+            FailCreating(QStringLiteral("Não foi possível ler a pasta %1.").arg(Quoted(dir)));
+        const QFileInfoList entries = here.entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo& entry : entries) {
+            const QString name = entry.fileName();
+            if (!hidden && name.startsWith(QLatin1Char('.')))
+                continue;
+            if (entry.isDir()) {
+                // Links to folders are not followed: they could lead out of
+                // the folder, or round in a circle.
+                if (!entry.isSymLink())
+                    self(self, entry.filePath());
+                continue;
+            }
+            if (!entry.isFile() || !include.Matches(name) || exclude.Matches(name))
+                continue;
+            const auto id = IdOf(entry.filePath());
+            if (id && std::find(archive.begin(), archive.end(), *id) != archive.end())
+                continue;
+            found.push_back({entry.filePath(), baseDir.relativeFilePath(entry.filePath())});
+        }
+    };
+    walk(walk, folder);
+    return found;
+}
+
+void ZipArchiver::AddFile(const FoundFile& found)
+{
+    const QString quoted = Quoted(found.path);
+    QFile file(found.path);
+    if (!file.open(QIODevice::ReadOnly))
+        FailCreating(QStringLiteral("Não foi possível ler o arquivo %1: %2")
+                         .arg(quoted, file.errorString()));
+    struct stat st
+    {
+    };
+    if (::fstat(file.handle(), &st) != 0 || !S_ISREG(st.st_mode))
+        FailCreating(QStringLiteral("Não foi possível ler o arquivo %1.").arg(quoted));
+    const auto readFailed = [&]() {
+        FailCreating(QStringLiteral("Não foi possível ler o arquivo %1: %2")
+                         .arg(quoted, file.errorString()));
+    };
+
+    // The CRC first: the encryption header needs it, and no data descriptor
+    // is written.
+    QByteArray chunk(ChunkSize, Qt::Uninitialized);
+    uLong crc = crc32(0, nullptr, 0);
+    qint64 size = 0;
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), chunk.size());
+        if (n < 0)
+            readFailed();
+        if (n == 0)
+            break;
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.constData()), uInt(n));
+        size += n;
+    }
+    // Without Zip64 records an entry stays below 4 GiB.
+    if (size >= qint64(std::numeric_limits<quint32>::max()))
+        FailCreating(QStringLiteral("O arquivo %1 é grande demais.").arg(quoted));
+    if (!file.seek(0))
+        readFailed();
+
+    // The modification time to the second (Info-ZIP extended timestamp), the
+    // Unix permissions and the MS-DOS read-only and archive bits.
+    const qint64 modified = st.st_mtim.tv_sec;
+    QByteArray extra;
+    if (modified >= std::numeric_limits<qint32>::min() &&
+        modified <= std::numeric_limits<qint32>::max()) {
+        extra.resize(9);
+        qToLittleEndian<quint16>(ExtraUnixTime, extra.data());
+        qToLittleEndian<quint16>(5, extra.data() + 2);
+        extra[4] = 1;
+        qToLittleEndian<qint32>(qint32(modified), extra.data() + 5);
+    }
+    quint32 attr = quint32(st.st_mode & 0xFFFF) << 16 | DosArchive;
+    if (!(st.st_mode & S_IWUSR))
+        attr |= DosReadOnly;
+
+    zipFile zip = zip_->getZipFile();
+    int err = OpenEntry(zip, found.entryName, DosDateTime(QDateTime::fromSecsSinceEpoch(modified)),
+                        attr, extra, Password, crc, VersionMadeByUnix);
+    uLong written = crc32(0, nullptr, 0);
+    qint64 writtenSize = 0;
+    while (err == ZIP_OK) {
+        const qint64 n = file.read(chunk.data(), chunk.size());
+        if (n < 0)
+            readFailed();
+        if (n == 0)
+            break;
+        written = crc32(written, reinterpret_cast<const Bytef*>(chunk.constData()), uInt(n));
+        writtenSize += n;
+        err = zipWriteInFileInZip(zip, chunk.constData(), unsigned(n));
+    }
+    if (err == ZIP_OK && (written != crc || writtenSize != size))
+        FailCreating(QStringLiteral("O arquivo %1 mudou enquanto era compactado.").arg(quoted));
+    if (err == ZIP_OK)
+        err = zipCloseFileInZip(zip);
+    if (err != ZIP_OK)
+        FailCreating(QStringLiteral("Erro ao gravar o item %1 no arquivo %2.")
+                         .arg(Quoted(found.entryName), ArchiveName()));
+    if (zip_->getIoDevice()->pos() >= qint64(std::numeric_limits<quint32>::max()))
+        FailCreating(
+            QStringLiteral("O arquivo compactado %1 ficaria grande demais.").arg(ArchiveName()));
+}
+
+void ZipArchiver::Add(const QString& FileMask, int SearchAttr, const QString& ExclusionMask,
+                      bool move)
+{
+    if (state_ != State::Creating)
+        throw Exception(QStringLiteral("O arquivo compactado não está aberto para gravação."));
+    for (const FoundFile& file : FindFiles(FileMask, SearchAttr, ExclusionMask)) {
+        AddFile(file);
+        if (move)
+            movedFiles_.push_back(file.path);
+    }
+}
+
+void ZipArchiver::AddFiles(const QString& FileMask, int SearchAttr, const QString& ExclusionMask)
+{
+    Add(FileMask, SearchAttr, ExclusionMask, false);
+}
+
+void ZipArchiver::MoveFiles(const QString& FileMask, int SearchAttr, const QString& ExclusionMask)
+{
+    Add(FileMask, SearchAttr, ExclusionMask, true);
 }
 
 void ZipArchiver::CheckPassword(const QString& entryName, quint16 flags, quint32 crc,
@@ -230,6 +788,26 @@ void ZipArchiver::CheckPassword(const QString& entryName, quint16 flags, quint32
         throw Exception(QStringLiteral("Senha incorreta para o item %1.").arg(Quoted(entryName)));
 }
 
+void ZipArchiver::CheckEntry(const QString& name, quint16 flags, quint64 method, quint64 size,
+                             qint64 limit, quint32 crc, quint32 dosDate)
+{
+    if ((method != 0 && method != Z_DEFLATED) || (flags & FlagStrongEncryption))
+        throw Exception(
+            QStringLiteral("O item %1 usa um método de compactação ou de criptografia não "
+                           "suportado.")
+                .arg(Quoted(name)));
+    if (limit >= 0 && size > quint64(limit))
+        throw Exception(QStringLiteral("O item %1 é grande demais.").arg(Quoted(name)));
+    if (flags & FlagEncrypted) {
+        // No prompt: without a password an encrypted entry fails at once.
+        if (Password.isEmpty())
+            throw Exception(QStringLiteral("Senha incorreta para o item %1: o item está "
+                                           "criptografado e nenhuma senha foi informada.")
+                                .arg(Quoted(name)));
+        CheckPassword(name, flags, crc, dosDate);
+    }
+}
+
 void ZipArchiver::ExtractToStream(const QString& FileName, QIODevice& Stream)
 {
     if (state_ != State::Reading)
@@ -242,29 +820,17 @@ void ZipArchiver::ExtractToStream(const QString& FileName, QIODevice& Stream)
     if (!zip_->setCurrentFile(FileName, QuaZip::csInsensitive)) {
         if (zip_->getZipError() != UNZ_OK)
             throw damaged();
-        throw Exception(QStringLiteral("O item %1 não foi encontrado no arquivo %2.")
-                            .arg(name, Quoted(this->FileName)));
+        throw Exception(
+            QStringLiteral("O item %1 não foi encontrado no arquivo %2.").arg(name, ArchiveName()));
     }
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip_->getUnzFile(), &info, nullptr, 0, nullptr, 0, nullptr, 0) !=
         UNZ_OK)
         throw damaged();
     const auto flags = quint16(info.flag);
-    if ((info.compression_method != 0 && info.compression_method != Z_DEFLATED) ||
-        (flags & FlagStrongEncryption))
-        throw Exception(
-            QStringLiteral("O item %1 usa um método de compactação ou de criptografia não "
-                           "suportado.")
-                .arg(name));
-    if (info.uncompressed_size > quint64(MaxEntrySize))
-        throw Exception(QStringLiteral("O item %1 é grande demais.").arg(name));
-
+    CheckEntry(FileName, flags, info.compression_method, info.uncompressed_size, MaxEntrySize,
+               quint32(info.crc), quint32(info.dosDate));
     const bool encrypted = flags & FlagEncrypted;
-    if (encrypted) {
-        if (Password.isEmpty())
-            throw Exception(QStringLiteral("Senha incorreta para o item %1.").arg(name));
-        CheckPassword(FileName, flags, quint32(info.crc), quint32(info.dosDate));
-    }
 
     QuaZipFile entry(zip_.get());
     if (!entry.open(QIODevice::ReadOnly, encrypted ? Password.constData() : nullptr))
@@ -311,6 +877,213 @@ void ZipArchiver::ExtractToStream(const QString& FileName, QIODevice& Stream)
         throw Exception(QStringLiteral("Não foi possível gravar os dados do item %1.").arg(name));
 }
 
+void ZipArchiver::ExtractFiles(const QString& FileMask, int SearchAttr,
+                               const QString& ExclusionMask)
+{
+    Q_UNUSED(SearchAttr)
+    if (state_ != State::Reading)
+        throw Exception(QStringLiteral("O arquivo compactado não está aberto para leitura."));
+    const QString root = QDir::cleanPath(QDir(BaseDir).absolutePath());
+    const auto damaged = [this]() {
+        return Exception(QStringLiteral("O arquivo %1 está danificado.").arg(ArchiveName()));
+    };
+    QString mask = FileMask;
+    mask.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString excluded = ExclusionMask;
+    excluded.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const NameMask include(mask);
+    const NameMask exclude(excluded);
+
+    // First every name is checked, so that an archive with a name leading
+    // out of the folder writes nothing at all.
+    struct Planned
+    {
+        int index;
+        QString name;
+        QStringList parts;
+        bool folder;
+    };
+    std::vector<Planned> plan;
+    unzFile archive = zip_->getUnzFile();
+    const int count = zip_->getEntriesCount();
+    if (count < 0)
+        throw damaged();
+    int index = 0;
+    for (bool more = count > 0 && zip_->goToFirstFile(); more;
+         more = zip_->goToNextFile(), ++index) {
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            throw damaged();
+        QByteArray raw(qsizetype(info.size_filename), Qt::Uninitialized);
+        if (unzGetCurrentFileInfo64(archive, &info, raw.data(), uLong(raw.size()), nullptr, 0,
+                                    nullptr, 0) != UNZ_OK)
+            throw damaged();
+        const QString name = DecodeEntryName(raw, quint16(info.flag));
+        QString path = name;
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const auto external = quint32(info.external_fa);
+        const bool unixHost = info.version >> 8 == 3;
+        const bool folder = path.endsWith(QLatin1Char('/')) || (external & DosDirectory) ||
+                            (unixHost && S_ISDIR(external >> 16));
+        if (path.isEmpty() || path.contains(QChar(0)))
+            throw Exception(QStringLiteral("O item %1 do arquivo %2 tem um nome inválido; nada "
+                                           "foi extraído.")
+                                .arg(Quoted(name), ArchiveName()));
+        const auto outside = [&]() {
+            return Exception(QStringLiteral("O item %1 do arquivo %2 aponta para fora da pasta "
+                                            "%3; nada foi extraído.")
+                                 .arg(Quoted(name), ArchiveName(), Quoted(root)));
+        };
+        // Absolute, or on a drive where the archive was made.
+        if (path.startsWith(QLatin1Char('/')) ||
+            (path.size() >= 2 && path[1] == QLatin1Char(':') && path[0].isLetter()))
+            throw outside();
+        QStringList parts;
+        for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            if (part == QLatin1String(".."))
+                throw outside();
+            if (part != QLatin1String("."))
+                parts << part;
+        }
+        if (parts.isEmpty())
+            continue;
+        const QString matched =
+            mask.contains(QLatin1Char('/')) ? parts.join(QLatin1Char('/')) : parts.last();
+        if (!include.Matches(matched) || exclude.Matches(matched))
+            continue;
+        plan.push_back({index, name, parts, folder});
+    }
+    if (zip_->getZipError() != UNZ_OK || index != count)
+        throw damaged();
+
+    if (!QDir().mkpath(root))
+        throw Exception(QStringLiteral("Não foi possível criar a pasta %1.").arg(Quoted(root)));
+    const QString realRoot = QFileInfo(root).canonicalFilePath();
+    if (realRoot.isEmpty())
+        throw Exception(QStringLiteral("Não foi possível criar a pasta %1.").arg(Quoted(root)));
+
+    // Folders get their times once everything inside them is written.
+    std::vector<std::pair<QString, timespec>> folderTimes;
+    std::size_t next = 0;
+    index = 0;
+    for (bool more = !plan.empty() && zip_->goToFirstFile(); more && next < plan.size();
+         more = zip_->goToNextFile(), ++index) {
+        if (plan[next].index != index)
+            continue;
+        const Planned& planned = plan[next++];
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            throw damaged();
+        QByteArray extra(qsizetype(info.size_file_extra), Qt::Uninitialized);
+        if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, extra.data(), uLong(extra.size()),
+                                    nullptr, 0) != UNZ_OK)
+            throw damaged();
+
+        EntryFacts entry;
+        entry.name = planned.name;
+        entry.flags = quint16(info.flag);
+        entry.method = info.compression_method;
+        entry.crc = quint32(info.crc);
+        entry.dosDate = quint32(info.dosDate);
+        entry.size = info.uncompressed_size;
+        const auto external = quint32(info.external_fa);
+        // Stored Unix permissions, without set-user-ID, set-group-ID and
+        // sticky bits. A link is written as a plain file holding its target,
+        // with the default permissions.
+        const auto stored = mode_t(external >> 16);
+        if (info.version >> 8 == 3 && stored != 0 && !S_ISLNK(stored))
+            entry.mode = stored & 0777;
+        entry.readOnly = external & DosReadOnly;
+        entry.modified = ExtraModificationTime(extra);
+        if (!entry.modified) {
+            const QDateTime when = FromDosDateTime(entry.dosDate);
+            if (when.isValid())
+                entry.modified = timespec{time_t(when.toSecsSinceEpoch()), 0};
+        }
+
+        const QString folder = MakeFolders(
+            realRoot,
+            planned.folder ? planned.parts : planned.parts.first(planned.parts.size() - 1),
+            planned.name);
+        if (planned.folder) {
+            if (entry.modified)
+                folderTimes.emplace_back(folder, *entry.modified);
+            continue;
+        }
+        ExtractCurrentTo(entry, folder, planned.parts.last());
+    }
+    if (next != plan.size() || zip_->getZipError() != UNZ_OK)
+        throw damaged();
+
+    for (const auto& [folder, modified] : folderTimes) {
+        const timespec times[2] = {{0, UTIME_OMIT}, modified};
+        if (::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times,
+                        AT_SYMLINK_NOFOLLOW) != 0)
+            throw Exception(QStringLiteral("Não foi possível restaurar a data da pasta %1: %2")
+                                .arg(Quoted(folder), SystemError(errno)));
+    }
+}
+
+void ZipArchiver::ExtractCurrentTo(const EntryFacts& entry, const QString& folder,
+                                   const QString& fileName)
+{
+    const QString name = Quoted(entry.name);
+    const QString target = folder + QLatin1Char('/') + fileName;
+    CheckEntry(entry.name, entry.flags, entry.method, entry.size, -1, entry.crc, entry.dosDate);
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(target).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw Exception(
+            QStringLiteral("Não foi possível gravar o arquivo %1: existe uma pasta com esse nome.")
+                .arg(Quoted(target)));
+
+    PartialFile out(folder);
+    if (!out.IsOpen())
+        throw Exception(QStringLiteral("Não foi possível criar o arquivo %1: %2")
+                            .arg(Quoted(target), SystemError(out.Error())));
+    const bool encrypted = entry.flags & FlagEncrypted;
+    QuaZipFile in(zip_.get());
+    if (!in.open(QIODevice::ReadOnly, encrypted ? Password.constData() : nullptr))
+        throw Exception(QStringLiteral("O item %1 está danificado.").arg(name));
+    QByteArray chunk(ChunkSize, Qt::Uninitialized);
+    quint64 got = 0;
+    for (;;) {
+        const qint64 n = in.read(chunk.data(), chunk.size());
+        if (n < 0) {
+            // Inflate asking for input past the entry's end: the data was cut.
+            const bool cut = in.getZipError() == Z_BUF_ERROR;
+            in.close();
+            if (cut)
+                throw Exception(QStringLiteral("O item %1 está incompleto.").arg(name));
+            throw Exception(QStringLiteral("O item %1 está danificado.").arg(name));
+        }
+        if (n == 0)
+            break;
+        got += quint64(n);
+        if (got > entry.size) {
+            in.close();
+            throw Exception(QStringLiteral("O item %1 está danificado.").arg(name));
+        }
+        if (!out.Write(chunk.constData(), n)) {
+            in.close();
+            throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                                .arg(Quoted(target), SystemError(out.Error())));
+        }
+    }
+    in.close();
+    // QuaZip checks the CRC at close only when the whole entry was read.
+    if (got != entry.size)
+        throw Exception(QStringLiteral("O item %1 está incompleto.").arg(name));
+    if (in.getZipError() == UNZ_CRCERROR)
+        throw Exception(QStringLiteral("O item %1 está danificado: o CRC não confere.").arg(name));
+    if (in.getZipError() != UNZ_OK)
+        throw Exception(QStringLiteral("O item %1 está danificado.").arg(name));
+    if (!out.Commit(target, entry.mode, entry.readOnly, entry.modified))
+        throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                            .arg(Quoted(target), SystemError(out.Error())));
+}
+
 void ZipArchiver::CloseArchive()
 {
     if (state_ == State::Reading) {
@@ -323,12 +1096,31 @@ void ZipArchiver::CloseArchive()
     const int err = zip_->getZipError();
     zip_.reset();
     if (err != ZIP_OK)
-        FailCreating(QStringLiteral("Erro ao gravar o arquivo %1.").arg(Quoted(FileName)));
-    if (!target_->commit()) {
-        const QString reason = target_->errorString();
-        FailCreating(
-            QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(Quoted(FileName), reason));
+        FailCreating(QStringLiteral("Erro ao gravar o arquivo %1.").arg(ArchiveName()));
+    if (target_) {
+        if (!target_->commit()) {
+            const QString reason = target_->errorString();
+            FailCreating(
+                QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(Quoted(FileName), reason));
+        }
+        target_.reset();
     }
-    target_.reset();
+    const QString archiveName = ArchiveName();
+    stream_ = nullptr;
     state_ = State::Closed;
+    DeleteMovedFiles(archiveName);
+}
+
+void ZipArchiver::DeleteMovedFiles(const QString& archiveName)
+{
+    const std::vector<QString> moved = std::exchange(movedFiles_, {});
+    QStringList kept;
+    for (const QString& path : moved) {
+        if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+            kept << Quoted(path);
+    }
+    if (!kept.isEmpty())
+        throw Exception(QStringLiteral("O arquivo compactado %1 foi gravado, mas não foi possível "
+                                       "excluir: %2.")
+                            .arg(archiveName, kept.join(QStringLiteral(", "))));
 }

@@ -4,7 +4,9 @@
 #include <QDateTime>
 #include <QString>
 #include <memory>
+#include <vector>
 
+class QBuffer;
 class QIODevice;
 class QSaveFile;
 class QuaZip;
@@ -18,12 +20,20 @@ class QuaZip;
 // when CloseArchive completes it, so a failure never leaves a damaged or
 // emptied file behind. Any failure while writing drops the new archive and
 // closes the archiver.
+//
+// An archive can also live in a stream (OpenArchive(Stream, Create)); a new
+// one dropped after a failure leaves the stream empty.
 class ZipArchiver
 {
 public:
     // OpenArchive modes.
     static constexpr int ModeCreate = 0xFF00;
     static constexpr int ModeRead = 0;
+
+    // SearchAttr bits: read-only, hidden, system, volume label, directory,
+    // archive, normal, compressed, not indexed.
+    static constexpr int DefaultSearchAttr = 0x28BF;
+    static constexpr int AttrHidden = 0x02;
 
     // Entries larger than this are refused when extracted (hostile archives
     // declare sizes far beyond any real document).
@@ -42,12 +52,24 @@ public:
     // The archive file.
     QString FileName;
 
+    // The folder that masks are resolved against and that entries are named
+    // relative to, and the folder that ExtractFiles writes below. Empty: the
+    // current folder.
+    QString BaseDir;
+
     // ModeCreate: a new, empty archive for FileName (the file itself is
     // replaced by CloseArchive). ModeRead: FileName is opened for reading; a
     // missing file or one that is not a ZIP archive is an error. Whatever the
     // archiver still had open is closed first, an unfinished new archive
     // dropped.
     void OpenArchive(int Mode);
+
+    // Create: Stream (a QBuffer or a file, open for writing or not yet open)
+    // is emptied at once and receives a new archive, completed by
+    // CloseArchive. Otherwise the archive is read from Stream, from its start
+    // (a sequential stream is read whole first). The stream stays the
+    // caller's and must outlive the open archive; it is left open.
+    void OpenArchive(QIODevice& Stream, bool Create);
 
     // Adds one entry holding Count bytes of Stream from Position (Count 0: up
     // to the end), with the external attributes Attr and the local time
@@ -58,6 +80,37 @@ public:
                        qint64 Position = 0, qint64 Count = 0, quint32 Attr = 0x20,
                        const QDateTime& DateTime = QDateTime());
 
+    // Adds the regular files whose names match FileMask ("*" and "?", compared
+    // without regard to case; "*.*" matches every name), found in the mask's
+    // folder (resolved against BaseDir, and never outside it) and in all its
+    // sub-folders. Entries are named by their paths relative to BaseDir and
+    // keep the files' modification times and Unix permissions. Files whose
+    // names match ExclusionMask are left out, and so are names starting with
+    // a dot unless SearchAttr admits hidden items. The archive being written,
+    // and the file it replaces, are never taken in. Links to folders are not
+    // followed. An unreadable file fails the whole archive.
+    void AddFiles(const QString& FileMask, int SearchAttr = DefaultSearchAttr,
+                  const QString& ExclusionMask = QString());
+
+    // AddFiles, then the files that were added are deleted once CloseArchive
+    // has completed the archive: until then, and when the archive fails,
+    // they stay where they are.
+    void MoveFiles(const QString& FileMask, int SearchAttr = DefaultSearchAttr,
+                   const QString& ExclusionMask = QString());
+
+    // Writes the entries whose names match FileMask (and not ExclusionMask)
+    // below BaseDir, which is created when missing: sub-folders are created
+    // from the stored paths, existing files replaced (read-only ones too),
+    // and stored Unix permissions (or the MS-DOS read-only bit) and
+    // modification times restored. Each file is written under a temporary
+    // name and renamed into place once complete, so a failure never leaves a
+    // partly written file. An archive holding an entry whose name is absolute
+    // or climbs out of the folder with ".." is refused before anything is
+    // written; nothing is ever written outside BaseDir, not even through a
+    // link found there.
+    void ExtractFiles(const QString& FileMask = QStringLiteral("*.*"),
+                      int SearchAttr = DefaultSearchAttr, const QString& ExclusionMask = QString());
+
     // Writes the plain bytes of the entry named FileName (compared without
     // regard to case) to Stream. A missing entry, a wrong password, a damaged
     // or incomplete entry and a CRC that does not match are errors; nothing
@@ -65,8 +118,10 @@ public:
     // whatever the password.
     void ExtractToStream(const QString& FileName, QIODevice& Stream);
 
-    // Completes a new archive and puts it in place of the file, or releases
-    // the file being read. Does nothing when nothing is open.
+    // Completes a new archive and puts it in place of the file (or leaves it
+    // in the stream, positioned at its end), then deletes the files that
+    // MoveFiles stored; or releases the archive being read. Does nothing when
+    // nothing is open.
     void CloseArchive();
 
     bool IsOpen() const { return state_ != State::Closed; }
@@ -79,11 +134,26 @@ private:
         Reading
     };
 
+    struct FoundFile;
+    struct EntryFacts;
+
     void Drop() noexcept;
     [[noreturn]] void FailCreating(const QString& message);
+    QString ArchiveName() const;
     void CheckPassword(const QString& entryName, quint16 flags, quint32 crc, quint32 dosDate);
+    void CheckEntry(const QString& name, quint16 flags, quint64 method, quint64 size, qint64 limit,
+                    quint32 crc, quint32 dosDate);
+    std::vector<FoundFile> FindFiles(const QString& FileMask, int SearchAttr,
+                                     const QString& ExclusionMask);
+    void AddFile(const FoundFile& found);
+    void Add(const QString& FileMask, int SearchAttr, const QString& ExclusionMask, bool move);
+    void ExtractCurrentTo(const EntryFacts& entry, const QString& folder, const QString& fileName);
+    void DeleteMovedFiles(const QString& archiveName);
 
     State state_ = State::Closed;
     std::unique_ptr<QSaveFile> target_;
+    QIODevice* stream_ = nullptr; // the caller's stream, when the archive lives in one
+    std::unique_ptr<QBuffer> streamCopy_;
     std::unique_ptr<QuaZip> zip_;
+    std::vector<QString> movedFiles_;
 };

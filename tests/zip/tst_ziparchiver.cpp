@@ -4,12 +4,14 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 
 namespace {
 
@@ -94,6 +96,49 @@ QString RunProgram(const QString& program, const QStringList& arguments,
         return QStringLiteral("failed: ") + QString::fromUtf8(process.readAllStandardError());
     return QString();
 }
+
+// A stream that can only be read in order, as from a pipe.
+class SequentialStream : public QIODevice
+{
+public:
+    explicit SequentialStream(QByteArray data = QByteArray()) : data_(std::move(data)) {}
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override
+    {
+        return data_.size() - at_ + QIODevice::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        const qint64 n = std::min(size, qint64(data_.size() - at_));
+        std::memcpy(data, data_.constData() + at_, size_t(n));
+        at_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64 size) override { return size; }
+
+private:
+    QByteArray data_;
+    qsizetype at_ = 0;
+};
+
+QStringList EntryNames(const QByteArray& archive)
+{
+    QStringList names;
+    if (const auto layout = ziplayout::Parse(archive))
+        for (const auto& central : layout->centrals)
+            names << QString::fromUtf8(central.name);
+    names.sort();
+    return names;
+}
+
+enum StreamKind
+{
+    OpenBuffer,
+    ClosedBuffer,
+    OpenFile,
+};
 
 enum Damage
 {
@@ -477,6 +522,203 @@ private Q_SLOTS:
         zip.CloseArchive();
         zip.FileName.clear();
         QVERIFY_THROWS_EXCEPTION(Exception, zip.OpenArchive(ZipArchiver::ModeRead));
+    }
+
+    // Archives in streams: emptied for a new archive, left empty when the
+    // new archive fails, read back from any position and from sequential
+    // streams.
+    void streamArchives_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("open buffer") << int(OpenBuffer);
+        QTest::newRow("buffer not yet open") << int(ClosedBuffer);
+        QTest::newRow("open file") << int(OpenFile);
+    }
+
+    void streamArchives()
+    {
+        QFETCH(int, kind);
+        QTemporaryDir dir;
+        QBuffer buffer;
+        QFile file(dir.filePath(QStringLiteral("a.zip")));
+        QIODevice* stream = &buffer;
+        const QByteArray old =
+            "conteúdo antigo, mais longo que o arquivo compactado novo " + QByteArray(2000, 'x');
+        switch (StreamKind(kind)) {
+        case OpenBuffer:
+            buffer.setData(old);
+            QVERIFY(buffer.open(QIODevice::ReadWrite));
+            buffer.seek(10);
+            break;
+        case ClosedBuffer:
+            buffer.setData(old);
+            break;
+        case OpenFile:
+            WriteAll(file.fileName(), old);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            stream = &file;
+            break;
+        }
+        const auto contents = [&]() {
+            if (stream == &file) {
+                file.flush();
+                return ReadAll(file.fileName());
+            }
+            return buffer.data();
+        };
+
+        ZipArchiver zip;
+        zip.OpenArchive(*stream, true);
+        QVERIFY(contents().isEmpty());
+        QBuffer content;
+        content.setData(Text(5000));
+        content.open(QIODevice::ReadOnly);
+        zip.AddFromStream(QStringLiteral("pasta\\um.txt"), content);
+        zip.CloseArchive();
+        QVERIFY(stream->isOpen());
+        const QByteArray archive = contents();
+        QCOMPARE(EntryNames(archive), QStringList{QStringLiteral("pasta/um.txt")});
+
+        zip.OpenArchive(*stream, false);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        zip.ExtractToStream(QStringLiteral("PASTA/UM.TXT"), out);
+        zip.CloseArchive();
+        QCOMPARE(out.data(), Text(5000));
+
+        SequentialStream pipe(archive);
+        pipe.open(QIODevice::ReadOnly);
+        zip.OpenArchive(pipe, false);
+        out.buffer().clear();
+        out.seek(0);
+        zip.ExtractToStream(QStringLiteral("pasta/um.txt"), out);
+        zip.CloseArchive();
+        QCOMPARE(out.data(), Text(5000));
+
+        // A failure while writing drops the new archive: the stream is empty.
+        zip.OpenArchive(*stream, true);
+        zip.AddFromStream(QStringLiteral("um.txt"), content);
+        QBuffer unreadable;
+        QVERIFY_THROWS_EXCEPTION(Exception,
+                                 zip.AddFromStream(QStringLiteral("dois.txt"), unreadable));
+        QVERIFY(!zip.IsOpen());
+        QVERIFY(contents().isEmpty());
+    }
+
+    void streamsThatCannotHoldANewArchive()
+    {
+        ZipArchiver zip;
+        SequentialStream pipe;
+        pipe.open(QIODevice::ReadWrite);
+        QVERIFY_THROWS_EXCEPTION(Exception, zip.OpenArchive(pipe, true));
+        QBuffer readOnly;
+        readOnly.setData("abc");
+        readOnly.open(QIODevice::ReadOnly);
+        QVERIFY_THROWS_EXCEPTION(Exception, zip.OpenArchive(readOnly, true));
+        QCOMPARE(readOnly.data(), QByteArray("abc"));
+        QVERIFY(!zip.IsOpen());
+    }
+
+    // Hidden items only with the hidden bit; the exclusion mask; links to
+    // folders not followed, links to files stored with their content.
+    void searchAttributesExclusionAndLinks_data()
+    {
+        QTest::addColumn<int>("searchAttr");
+        QTest::addColumn<QString>("exclusion");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("default attributes")
+            << ZipArchiver::DefaultSearchAttr << QString()
+            << QStringList{QStringLiteral(".oculto.txt"), QStringLiteral("a.txt"),
+                           QStringLiteral("b.log"), QStringLiteral("elo.txt"),
+                           QStringLiteral("sub/c.txt")};
+        QTest::newRow("without hidden items")
+            << (ZipArchiver::DefaultSearchAttr & ~ZipArchiver::AttrHidden) << QString()
+            << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.log"),
+                           QStringLiteral("elo.txt"), QStringLiteral("sub/c.txt")};
+        QTest::newRow("excluding a mask")
+            << ZipArchiver::DefaultSearchAttr << QStringLiteral("*.LOG")
+            << QStringList{QStringLiteral(".oculto.txt"), QStringLiteral("a.txt"),
+                           QStringLiteral("elo.txt"), QStringLiteral("sub/c.txt")};
+    }
+
+    void searchAttributesExclusionAndLinks()
+    {
+        QFETCH(int, searchAttr);
+        QFETCH(QString, exclusion);
+        QFETCH(QStringList, entries);
+        QTemporaryDir dir;
+        const QString base = dir.filePath(QStringLiteral("base"));
+        const QString outside = dir.filePath(QStringLiteral("fora"));
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/sub")));
+        QVERIFY(QDir().mkpath(outside));
+        WriteAll(base + QStringLiteral("/a.txt"), "a");
+        WriteAll(base + QStringLiteral("/b.log"), "b");
+        WriteAll(base + QStringLiteral("/.oculto.txt"), "oculto");
+        WriteAll(base + QStringLiteral("/sub/c.txt"), "c");
+        WriteAll(outside + QStringLiteral("/longe.txt"), "longe");
+        QVERIFY(QFile::link(outside, base + QStringLiteral("/atalho")));
+        QVERIFY(
+            QFile::link(outside + QStringLiteral("/longe.txt"), base + QStringLiteral("/elo.txt")));
+
+        ZipArchiver zip;
+        zip.FileName = dir.filePath(QStringLiteral("a.zip"));
+        zip.BaseDir = base;
+        zip.OpenArchive(ZipArchiver::ModeCreate);
+        zip.AddFiles(QStringLiteral("*.*"), searchAttr, exclusion);
+        zip.CloseArchive();
+        QCOMPARE(EntryNames(ReadAll(zip.FileName)), entries);
+        QCOMPARE(Extract(zip.FileName, QByteArray(), QStringLiteral("elo.txt")),
+                 QByteArray("longe"));
+    }
+
+    void extractFilesByMask_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("exclusion");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("every entry")
+            << "*.*" << QString()
+            << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.log"),
+                           QStringLiteral("sub/c.txt")};
+        QTest::newRow("by name in every folder")
+            << "*.TXT" << QString()
+            << QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/c.txt")};
+        QTest::newRow("by path") << "sub\\*" << QString()
+                                 << QStringList{QStringLiteral("sub/c.txt")};
+        QTest::newRow("with an exclusion")
+            << "*.*" << QStringLiteral("?.txt") << QStringList{QStringLiteral("b.log")};
+    }
+
+    void extractFilesByMask()
+    {
+        QFETCH(QString, mask);
+        QFETCH(QString, exclusion);
+        QFETCH(QStringList, files);
+        QTemporaryDir dir;
+        ZipArchiver zip;
+        zip.FileName = dir.filePath(QStringLiteral("a.zip"));
+        zip.OpenArchive(ZipArchiver::ModeCreate);
+        for (const QString& name :
+             {QStringLiteral("a.txt"), QStringLiteral("b.log"), QStringLiteral("sub/c.txt")}) {
+            QBuffer content;
+            content.setData(name.toUtf8());
+            content.open(QIODevice::ReadOnly);
+            zip.AddFromStream(name, content);
+        }
+        zip.CloseArchive();
+
+        zip.OpenArchive(ZipArchiver::ModeRead);
+        zip.BaseDir = dir.filePath(QStringLiteral("destino"));
+        zip.ExtractFiles(mask, ZipArchiver::DefaultSearchAttr, exclusion);
+        zip.CloseArchive();
+        QStringList found;
+        QDirIterator it(zip.BaseDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << QDir(zip.BaseDir).relativeFilePath(it.next());
+        found.sort();
+        QCOMPARE(found, files);
+        for (const QString& name : files)
+            QCOMPARE(ReadAll(zip.BaseDir + QLatin1Char('/') + name), name.toUtf8());
     }
 
     // Archives written by other tools: Info-ZIP's zip encrypts with the check

@@ -1,0 +1,745 @@
+#include "ZipLayout.h"
+#include "model/Uvxzip.h"
+#include "rtl/Exceptions.h"
+#include "zip/ZipArchiver.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+QByteArray Content(int seed, qsizetype size)
+{
+    QByteArray bytes;
+    while (bytes.size() < size)
+        bytes += QByteArray::number(seed) + ": Atestado de capacidade técnica nº " +
+                 QByteArray::number(bytes.size()) + "\r\n";
+    bytes.truncate(size);
+    return bytes;
+}
+
+QString MessageOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    return QStringLiteral("<no exception>");
+}
+
+// Every file below folder, as relative paths, sorted.
+QStringList FilesBelow(const QString& folder)
+{
+    QStringList files;
+    const QDir base(folder);
+    const std::function<void(const QString&)> walk = [&](const QString& dir) {
+        const QFileInfoList entries = QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                              QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& entry : entries) {
+            if (entry.isDir() && !entry.isSymLink())
+                walk(entry.filePath());
+            else
+                files << base.relativeFilePath(entry.filePath());
+        }
+    };
+    walk(folder);
+    files.sort();
+    return files;
+}
+
+QStringList EntryNames(const QByteArray& archive)
+{
+    QStringList names;
+    const auto layout = ziplayout::Parse(archive);
+    if (layout)
+        for (const auto& central : layout->centrals)
+            names << QString::fromUtf8(central.name);
+    names.sort();
+    return names;
+}
+
+// Runs a Python script with the arguments; its standard output, or the
+// reason it failed.
+QByteArray RunPython(const QString& script, const QStringList& arguments, bool* ok)
+{
+    *ok = false;
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        return "python3 is needed";
+    QProcess process;
+    process.start(python, QStringList{QStringLiteral("-c"), script} + arguments);
+    if (!process.waitForFinished(60000))
+        return "python3 did not finish";
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return process.readAllStandardError();
+    *ok = true;
+    return process.readAllStandardOutput();
+}
+
+// An archive written by our own archiver, one entry per name, each holding
+// its name as content.
+QByteArray ArchiveWith(const QStringList& names, quint32 attr = 0x20,
+                       const QDateTime& when = QDateTime())
+{
+    QBuffer archive;
+    ZipArchiver zip;
+    zip.OpenArchive(archive, true);
+    for (const QString& name : names) {
+        QBuffer content;
+        content.setData(name.toUtf8());
+        content.open(QIODevice::ReadOnly);
+        zip.AddFromStream(name, content, true, 0, 0, attr, when);
+    }
+    zip.CloseArchive();
+    return archive.data();
+}
+
+// The tree the mask tests search: files at the top, in sub-folders, hidden
+// ones, and the archive's previous version.
+void MakeTree(const QString& base)
+{
+    for (const char* name : {"a.txt", "B.TXT", "c.log", "sem-extensao", ".oculto.txt", "sub/d.txt",
+                             "sub/fundo/e.txt", "sub/fundo/f.log", ".pasta-oculta/g.txt"})
+        QVERIFY(WriteAll(base + QLatin1Char('/') + QLatin1String(name),
+                         QByteArray("conteúdo de ") + name));
+    QVERIFY(WriteAll(base + QStringLiteral("/pacote.zip"), "versão anterior do pacote"));
+}
+
+class ReadOnlyBlob : public BlobField
+{
+public:
+    explicit ReadOnlyBlob(QByteArray bytes) : bytes_(std::move(bytes)) {}
+    void SaveToStream(QIODevice& Stream) const override { Stream.write(bytes_); }
+
+private:
+    QByteArray bytes_;
+};
+
+class FailingBlob : public BlobField
+{
+public:
+    void SaveToStream(QIODevice&) const override
+    {
+        throw Exception(QStringLiteral("Campo indisponível."));
+    }
+};
+
+enum Failure
+{
+    MissingArchive,
+    NotAnArchive,
+    ArchiveIsAFolder,
+    MissingEntry,
+    DamagedStream,
+    EncryptedEntry,
+    MissingFolderForArchive,
+    FolderInArchivePlace,
+    MaskOutsideFolder,
+    FolderInFilePlace,
+};
+
+} // namespace
+
+class TestUvxZip : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // The archive in memory is a plain ZIP archive, as Python's zipfile
+    // reads it: one Deflate entry, not encrypted, the name with a forward
+    // slash, the whole stream whatever its position.
+    void memoryArchiveReadByPython()
+    {
+        const QByteArray content = Content(1, 70000);
+        QBuffer source;
+        source.open(QIODevice::ReadWrite);
+        source.write(content);
+
+        TvxZip zip;
+        QBuffer& archive = zip.Compress(QStringLiteral("pasta\\dados.txt"), source);
+        QCOMPARE(archive.pos(), qint64(0));
+        QVERIFY(archive.isReadable());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("memoria.zip"));
+        QVERIFY(WriteAll(path, archive.readAll()));
+        bool ok = false;
+        const QByteArray out =
+            RunPython(QStringLiteral("import sys, zipfile\n"
+                                     "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+                                     "    assert z.testzip() is None\n"
+                                     "    for i in z.infolist():\n"
+                                     "        print(i.filename, i.flag_bits & 1, i.compress_type)\n"
+                                     "        print(z.read(i).hex())\n"),
+                      {path}, &ok);
+        QVERIFY2(ok, out.constData());
+        QCOMPARE(out, "pasta/dados.txt 0 8\n" + content.toHex() + "\n");
+
+        // Read back through the helper, the name compared without case.
+        QBuffer back;
+        back.open(QIODevice::WriteOnly);
+        zip.Decompress(QStringLiteral("PASTA/Dados.TXT"), archive, back);
+        QCOMPARE(back.data(), content);
+    }
+
+    void compressReusesItsStream()
+    {
+        TvxZip zip;
+        QBuffer first;
+        first.setData(Content(1, 50000));
+        first.open(QIODevice::ReadOnly);
+        QBuffer& one = zip.Compress(QStringLiteral("um.txt"), first);
+        const qint64 firstSize = one.size();
+
+        QBuffer second;
+        second.setData("pouco");
+        second.open(QIODevice::ReadOnly);
+        QBuffer& two = zip.Compress(QStringLiteral("dois.txt"), second);
+        QCOMPARE(&two, &one);
+        QVERIFY(two.size() < firstSize);
+        QCOMPARE(EntryNames(two.data()), QStringList{QStringLiteral("dois.txt")});
+    }
+
+    void maskWithSubFolders_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<QStringList>("entries");
+        const QStringList everything{
+            QStringLiteral(".oculto.txt"),    QStringLiteral(".pasta-oculta/g.txt"),
+            QStringLiteral("B.TXT"),          QStringLiteral("a.txt"),
+            QStringLiteral("c.log"),          QStringLiteral("sem-extensao"),
+            QStringLiteral("sub/d.txt"),      QStringLiteral("sub/fundo/e.txt"),
+            QStringLiteral("sub/fundo/f.log")};
+        QTest::newRow("every file, the archive left out") << "*.*" << false << everything;
+        QTest::newRow("every file moved, the archive kept") << "*.*" << true << everything;
+        QTest::newRow("extension in any case")
+            << "*.txt" << false
+            << QStringList{QStringLiteral(".oculto.txt"), QStringLiteral(".pasta-oculta/g.txt"),
+                           QStringLiteral("B.TXT"),       QStringLiteral("a.txt"),
+                           QStringLiteral("sub/d.txt"),   QStringLiteral("sub/fundo/e.txt")};
+        QTest::newRow("one character")
+            << "?.log" << true
+            << QStringList{QStringLiteral("c.log"), QStringLiteral("sub/fundo/f.log")};
+        QTest::newRow("sub-folder written with a backslash")
+            << "sub\\*.txt" << false
+            << QStringList{QStringLiteral("sub/d.txt"), QStringLiteral("sub/fundo/e.txt")};
+        QTest::newRow("only the archive matches") << "*.zip" << true << QStringList();
+        QTest::newRow("nothing matches") << "*.doc" << false << QStringList();
+    }
+
+    void maskWithSubFolders()
+    {
+        QFETCH(QString, mask);
+        QFETCH(bool, move);
+        QFETCH(QStringList, entries);
+        QTemporaryDir dir;
+        MakeTree(dir.path());
+        const QStringList before = FilesBelow(dir.path());
+        const QString archive = dir.filePath(QStringLiteral("pacote.zip"));
+
+        TvxZip zip;
+        zip.Compress(archive, mask, move);
+
+        const QByteArray bytes = ReadAll(archive);
+        QCOMPARE(EntryNames(bytes), entries);
+        const auto layout = ziplayout::Parse(bytes);
+        QVERIFY(layout);
+        for (const auto& central : layout->centrals)
+            QCOMPARE(central.flags & 1, 0); // not encrypted
+        for (const QString& entry : entries) {
+            QBuffer content;
+            content.open(QIODevice::WriteOnly);
+            QBuffer archiveStream;
+            archiveStream.setData(bytes);
+            zip.Decompress(entry, archiveStream, content);
+            QCOMPARE(content.data(), "conteúdo de " + entry.toUtf8());
+        }
+
+        // Moved files are gone, the others and the archive stay; folders stay.
+        QStringList expected = before;
+        if (move)
+            for (const QString& entry : entries)
+                expected.removeOne(entry);
+        QCOMPARE(FilesBelow(dir.path()), expected);
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("sub/fundo"))).isDir());
+    }
+
+    // A failure half-way drops the new archive, keeps the old one and moves
+    // nothing: the files already stored are still in place.
+    void failedMoveKeepsEveryFile()
+    {
+        QTemporaryDir dir;
+        MakeTree(dir.path());
+        // Read fails even for root: memory address 0 of the reading process.
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"),
+                            dir.filePath(QStringLiteral("zz-ilegivel.bin"))));
+        const QStringList before = FilesBelow(dir.path());
+        const QString archive = dir.filePath(QStringLiteral("pacote.zip"));
+
+        TvxZip zip;
+        const QString error =
+            MessageOf([&] { zip.Compress(archive, QStringLiteral("*.*"), true); });
+        QVERIFY2(error.contains(QStringLiteral("zz-ilegivel.bin")), qPrintable(error));
+        QCOMPARE(FilesBelow(dir.path()), before);
+        QCOMPARE(ReadAll(archive), QByteArray("versão anterior do pacote"));
+    }
+
+    // Sub-folders are created, existing files replaced, and the archive's
+    // own files come back byte for byte.
+    void extractionRoundTrip()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("origem"));
+        const QByteArray big = Content(7, 3000000);
+        QVERIFY(WriteAll(source + QStringLiteral("/grande.bin"), big));
+        QVERIFY(WriteAll(source + QStringLiteral("/vazio.txt"), QByteArray()));
+        QVERIFY(WriteAll(source + QStringLiteral("/licitação/edital nº 5.txt"), "edital"));
+        const QString archive = source + QStringLiteral("/pacote.zip");
+        TvxZip zip;
+        zip.Compress(archive, QStringLiteral("*.*"), false);
+
+        const QString target = dir.filePath(QStringLiteral("destino/novo"));
+        QVERIFY(WriteAll(target + QStringLiteral("/vazio.txt"), "será substituído"));
+        QVERIFY(WriteAll(target + QStringLiteral("/outro.txt"), "fica"));
+        zip.Decompress(archive, target);
+
+        QCOMPARE(
+            FilesBelow(target),
+            (QStringList{QStringLiteral("grande.bin"), QStringLiteral("licitação/edital nº 5.txt"),
+                         QStringLiteral("outro.txt"), QStringLiteral("vazio.txt")}));
+        QCOMPARE(ReadAll(target + QStringLiteral("/grande.bin")), big);
+        QCOMPARE(ReadAll(target + QStringLiteral("/vazio.txt")), QByteArray());
+        QCOMPARE(ReadAll(target + QStringLiteral("/licitação/edital nº 5.txt")),
+                 QByteArray("edital"));
+        QCOMPARE(ReadAll(target + QStringLiteral("/outro.txt")), QByteArray("fica"));
+    }
+
+    // Root writes through any permission, so as root this case runs again as
+    // the unprivileged user nobody; the file is read-only for that user.
+    void extractionOverwritesReadOnlyFile()
+    {
+        if (::geteuid() == 0) {
+            RunAsNobody("extractionOverwritesReadOnlyFile");
+            return;
+        }
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString source = dir.filePath(QStringLiteral("origem"));
+        QVERIFY(WriteAll(source + QStringLiteral("/protegido.txt"), "novo"));
+        QVERIFY(WriteAll(source + QStringLiteral("/sub/outro.txt"), "outro"));
+        const QString archive = dir.filePath(QStringLiteral("origem/pacote.zip"));
+        TvxZip zip;
+        zip.Compress(archive, QStringLiteral("*.txt"), false);
+
+        const QString target = dir.filePath(QStringLiteral("destino"));
+        const QString readOnly = target + QStringLiteral("/protegido.txt");
+        QVERIFY(WriteAll(readOnly, "antigo"));
+        QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup));
+        QFile probe(readOnly);
+        QVERIFY2(!probe.open(QIODevice::WriteOnly | QIODevice::Append),
+                 "the file must be read-only for this user");
+
+        zip.Decompress(archive, target);
+        QCOMPARE(ReadAll(readOnly), QByteArray("novo"));
+        QCOMPARE(ReadAll(target + QStringLiteral("/sub/outro.txt")), QByteArray("outro"));
+        QCOMPARE(FilesBelow(target),
+                 (QStringList{QStringLiteral("protegido.txt"), QStringLiteral("sub/outro.txt")}));
+    }
+
+    void entriesOutsideTheFolderAreRefused_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("landing"); // where it would land, from the work folder
+        QTest::newRow("parent folder") << "../fora.txt"
+                                       << "fora.txt";
+        QTest::newRow("climbing from a sub-folder") << "a/../../fora.txt"
+                                                    << "fora.txt";
+        QTest::newRow("backslashes") << "..|fora.txt"
+                                     << "fora.txt";
+        QTest::newRow("absolute path") << "<outside>/fora.txt"
+                                       << "outside/fora.txt";
+        QTest::newRow("drive letter") << "C:|fora.txt"
+                                      << "";
+    }
+
+    void entriesOutsideTheFolderAreRefused()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, landing);
+        QTemporaryDir dir;
+        const QString outside = dir.filePath(QStringLiteral("outside"));
+        QVERIFY(QDir().mkpath(outside));
+        entry.replace(QStringLiteral("<outside>"), outside);
+        // '|' stands for a backslash kept in the stored name, which our
+        // writer would turn into '/'.
+        const QString written = QString(entry).replace(QLatin1Char('|'), QLatin1Char('/'));
+        QByteArray bytes = ArchiveWith({QStringLiteral("primeiro.txt"), written});
+        if (entry.contains(QLatin1Char('|'))) {
+            const QByteArray stored = written.toUtf8();
+            QByteArray raw = entry.toUtf8();
+            raw.replace('|', '\\');
+            QCOMPARE(bytes.count(stored), 2); // local and central headers
+            bytes.replace(stored, raw);
+        }
+        const QString archive = dir.filePath(QStringLiteral("hostil.zip"));
+        QVERIFY(WriteAll(archive, bytes));
+
+        const QString target = dir.filePath(QStringLiteral("destino"));
+        TvxZip zip;
+        const QString error = MessageOf([&] { zip.Decompress(archive, target); });
+        QVERIFY2(error.contains(QString(entry).replace(QLatin1Char('|'), QLatin1Char('\\'))),
+                 qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("fora da pasta")), qPrintable(error));
+        QCOMPARE(FilesBelow(target), QStringList());
+        QCOMPARE(FilesBelow(dir.path()), (QStringList{QStringLiteral("hostil.zip")}));
+        if (!landing.isEmpty())
+            QVERIFY(!QFileInfo::exists(dir.filePath(landing)));
+    }
+
+    // A link in the folder that leads out of it is not followed.
+    void linkOutOfTheFolderIsNotFollowed()
+    {
+        QTemporaryDir dir;
+        const QString outside = dir.filePath(QStringLiteral("outside"));
+        const QString target = dir.filePath(QStringLiteral("destino"));
+        QVERIFY(QDir().mkpath(outside));
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY(QFile::link(outside, target + QStringLiteral("/atalho")));
+        const QString archive = dir.filePath(QStringLiteral("a.zip"));
+        QVERIFY(WriteAll(archive, ArchiveWith({QStringLiteral("atalho/fora.txt")})));
+
+        TvxZip zip;
+        const QString error = MessageOf([&] { zip.Decompress(archive, target); });
+        QVERIFY2(error.contains(QStringLiteral("atalho/fora.txt")), qPrintable(error));
+        QCOMPARE(FilesBelow(outside), QStringList());
+    }
+
+    // A link stored in an archive (Unix mode S_IFLNK) is written as a plain
+    // file holding its target, so a later entry cannot write through it.
+    void linkEntriesAreWrittenAsFiles()
+    {
+        QTemporaryDir dir;
+        const QString outside = dir.filePath(QStringLiteral("outside"));
+        const QString target = dir.filePath(QStringLiteral("destino"));
+        const QString archive = dir.filePath(QStringLiteral("a.zip"));
+        QVERIFY(QDir().mkpath(outside));
+        bool ok = false;
+        const QByteArray out =
+            RunPython(QStringLiteral("import sys, zipfile\n"
+                                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                     "    link = zipfile.ZipInfo('atalho')\n"
+                                     "    link.create_system = 3\n"
+                                     "    link.external_attr = 0o120777 << 16\n"
+                                     "    z.writestr(link, sys.argv[2])\n"
+                                     "    z.writestr('atalho/fora.txt', 'fora')\n"),
+                      {archive, outside}, &ok);
+        QVERIFY2(ok, out.constData());
+
+        TvxZip zip;
+        const QString error = MessageOf([&] { zip.Decompress(archive, target); });
+        QVERIFY2(error.contains(QStringLiteral("já existe um arquivo")), qPrintable(error));
+        const QFileInfo link(target + QStringLiteral("/atalho"));
+        QVERIFY(link.isFile() && !link.isSymLink());
+        QCOMPARE(ReadAll(link.filePath()), outside.toUtf8());
+        QVERIFY(!(link.permissions() & QFile::ExeOwner));
+        QCOMPARE(FilesBelow(outside), QStringList());
+    }
+
+    void restoresPermissionsAndTimes_data()
+    {
+        QTest::addColumn<bool>("infoZip");
+        QTest::newRow("made by the helper") << false;
+        QTest::newRow("made by Info-ZIP zip") << true;
+    }
+
+    void restoresPermissionsAndTimes()
+    {
+        QFETCH(bool, infoZip);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("origem"));
+        struct Sample
+        {
+            const char* name;
+            mode_t mode;
+            qint64 modified;
+        };
+        const Sample samples[] = {{"programa.sh", 0750, 1600000001},
+                                  {"somente-leitura.txt", 0444, 1262304000},
+                                  {"sub/comum.txt", 0640, 946684799}};
+        for (const Sample& sample : samples) {
+            const QString path = source + QLatin1Char('/') + QLatin1String(sample.name);
+            QVERIFY(WriteAll(path, sample.name));
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), sample.mode) == 0);
+            const timespec times[2] = {{sample.modified, 0}, {sample.modified, 0}};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+        }
+        const QString archive = dir.filePath(QStringLiteral("pacote.zip"));
+        TvxZip zip;
+        if (infoZip) {
+            const QString program = QStandardPaths::findExecutable(QStringLiteral("zip"));
+            QVERIFY2(!program.isEmpty(), "Info-ZIP zip is needed (package zip)");
+            QProcess process;
+            process.setWorkingDirectory(source);
+            process.start(program, {QStringLiteral("-qr"), archive, QStringLiteral(".")});
+            QVERIFY(process.waitForFinished(60000));
+            QCOMPARE(process.exitCode(), 0);
+        } else {
+            zip.Compress(source + QStringLiteral("/pacote.zip"), QStringLiteral("*.*"), false);
+            QVERIFY(QFile::rename(source + QStringLiteral("/pacote.zip"), archive));
+        }
+
+        const QString target = dir.filePath(QStringLiteral("destino"));
+        zip.Decompress(archive, target);
+        for (const Sample& sample : samples) {
+            const QString path = target + QLatin1Char('/') + QLatin1String(sample.name);
+            struct stat st
+            {
+            };
+            QVERIFY2(::stat(QFile::encodeName(path).constData(), &st) == 0, sample.name);
+            QCOMPARE(st.st_mode & 07777, sample.mode);
+            QCOMPARE(qint64(st.st_mtim.tv_sec), sample.modified);
+            QCOMPARE(ReadAll(path), QByteArray(sample.name));
+        }
+    }
+
+    // Archives made on MS-DOS hosts carry the read-only bit and a local time.
+    void dosReadOnlyBitAndTime()
+    {
+        QTemporaryDir dir;
+        const QDateTime when(QDate(2019, 12, 31), QTime(23, 59, 58));
+        QBuffer archive;
+        archive.setData(ArchiveWith({QStringLiteral("leitura.txt")}, 0x21, when));
+        const QByteArray writable = ArchiveWith({QStringLiteral("escrita.txt")}, 0x20, when);
+        QVERIFY(WriteAll(dir.filePath(QStringLiteral("a.zip")), archive.data()));
+        QVERIFY(WriteAll(dir.filePath(QStringLiteral("b.zip")), writable));
+
+        TvxZip zip;
+        const QString target = dir.filePath(QStringLiteral("destino"));
+        zip.Decompress(dir.filePath(QStringLiteral("a.zip")), target);
+        zip.Decompress(dir.filePath(QStringLiteral("b.zip")), target);
+        const QFileInfo readOnly(target + QStringLiteral("/leitura.txt"));
+        const QFileInfo normal(target + QStringLiteral("/escrita.txt"));
+        QVERIFY(!(readOnly.permissions() &
+                  (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)));
+        QVERIFY(normal.permissions() & QFile::WriteOwner);
+        QCOMPARE(readOnly.lastModified(), when);
+        QCOMPARE(normal.lastModified(), when);
+    }
+
+    void blobField()
+    {
+        TvxZip zip;
+        QBuffer source;
+        source.setData(Content(3, 5000));
+        source.open(QIODevice::ReadOnly);
+        const ReadOnlyBlob field(zip.Compress(QStringLiteral("campo.txt"), source).data());
+
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        zip.Decompress(QStringLiteral("CAMPO.txt"), field, out);
+        QCOMPARE(out.data(), Content(3, 5000));
+
+        const QString error =
+            MessageOf([&] { zip.Decompress(QStringLiteral("outro.txt"), field, out); });
+        QVERIFY2(error.contains(QStringLiteral("\"outro.txt\" não foi encontrado")),
+                 qPrintable(error));
+        QCOMPARE(
+            MessageOf([&] { zip.Decompress(QStringLiteral("campo.txt"), FailingBlob(), out); }),
+            QStringLiteral("Campo indisponível."));
+        // The helper is usable after the failures.
+        out.buffer().clear();
+        out.seek(0);
+        zip.Decompress(QStringLiteral("campo.txt"), field, out);
+        QCOMPARE(out.data(), Content(3, 5000));
+    }
+
+    void errorsReachTheCaller_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing archive")
+            << int(MissingArchive) << QStringLiteral("\"<dir>/nao-existe.zip\" não foi encontrado");
+        QTest::newRow("file that is not an archive")
+            << int(NotAnArchive) << QStringLiteral("não é um arquivo compactado válido");
+        QTest::newRow("folder in the archive's place")
+            << int(ArchiveIsAFolder) << QStringLiteral("não é um arquivo compactado válido");
+        QTest::newRow("missing entry")
+            << int(MissingEntry) << QStringLiteral("\"falta.txt\" não foi encontrado");
+        QTest::newRow("damaged archive in a stream")
+            << int(DamagedStream) << QStringLiteral("não contém um arquivo compactado válido");
+        QTest::newRow("encrypted entry, no password")
+            << int(EncryptedEntry) << QStringLiteral("criptografado e nenhuma senha foi informada");
+        QTest::newRow("archive in a missing folder")
+            << int(MissingFolderForArchive) << QStringLiteral("Não foi possível criar o arquivo");
+        QTest::newRow("folder in the new archive's place")
+            << int(FolderInArchivePlace) << QStringLiteral("Não foi possível criar o arquivo");
+        QTest::newRow("mask leading out of the folder")
+            << int(MaskOutsideFolder) << QStringLiteral("aponta para fora da pasta");
+        QTest::newRow("folder in an extracted file's place")
+            << int(FolderInFilePlace) << QStringLiteral("existe uma pasta com esse nome");
+    }
+
+    void errorsReachTheCaller()
+    {
+        QFETCH(int, failure);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        message.replace(QStringLiteral("<dir>"), dir.path());
+        const QString archive = dir.filePath(QStringLiteral("pacote.zip"));
+        const QString target = dir.filePath(QStringLiteral("destino"));
+        QVERIFY(WriteAll(dir.filePath(QStringLiteral("dados/um.txt")), "um"));
+        QVERIFY(WriteAll(archive, ArchiveWith({QStringLiteral("um.txt")})));
+        TvxZip zip;
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        std::function<void()> call;
+        switch (Failure(failure)) {
+        case MissingArchive:
+            call = [&] {
+                zip.Decompress(dir.filePath(QStringLiteral("nao-existe.zip")), target);
+            };
+            break;
+        case NotAnArchive:
+            QVERIFY(WriteAll(archive, "não sou um arquivo compactado"));
+            call = [&] {
+                zip.Decompress(archive, target);
+            };
+            break;
+        case ArchiveIsAFolder:
+            call = [&] {
+                zip.Decompress(dir.filePath(QStringLiteral("dados")), target);
+            };
+            break;
+        case MissingEntry:
+            call = [&] {
+                QFile file(archive);
+                zip.Decompress(QStringLiteral("falta.txt"), file, out);
+            };
+            break;
+        case DamagedStream:
+            call = [&] {
+                QBuffer cut;
+                cut.setData(ReadAll(archive).left(40));
+                zip.Decompress(QStringLiteral("um.txt"), cut, out);
+            };
+            break;
+        case EncryptedEntry: {
+            ZipArchiver writer;
+            writer.Password = "segredo";
+            writer.FileName = archive;
+            writer.OpenArchive(ZipArchiver::ModeCreate);
+            QBuffer content;
+            content.setData("sigiloso");
+            content.open(QIODevice::ReadOnly);
+            writer.AddFromStream(QStringLiteral("um.txt"), content);
+            writer.CloseArchive();
+            call = [&] {
+                zip.Decompress(archive, target);
+            };
+            break;
+        }
+        case MissingFolderForArchive:
+            call = [&] {
+                zip.Compress(dir.filePath(QStringLiteral("falta/pacote.zip")),
+                             QStringLiteral("*.*"), true);
+            };
+            break;
+        case FolderInArchivePlace:
+            call = [&] {
+                zip.Compress(dir.filePath(QStringLiteral("dados")), QStringLiteral("*.*"), true);
+            };
+            break;
+        case MaskOutsideFolder:
+            call = [&] {
+                zip.Compress(dir.filePath(QStringLiteral("dados/pacote.zip")),
+                             QStringLiteral("..\\*.*"), true);
+            };
+            break;
+        case FolderInFilePlace:
+            QVERIFY(QDir().mkpath(target + QStringLiteral("/um.txt/dentro")));
+            call = [&] {
+                zip.Decompress(archive, target);
+            };
+            break;
+        }
+        const QStringList before = FilesBelow(dir.path());
+        const QString error = MessageOf(call);
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY(out.data().isEmpty());
+        // Nothing was written, moved or left half-done.
+        QCOMPARE(FilesBelow(dir.path()), before);
+        // The helper works again after the failure.
+        QBuffer source;
+        source.setData("depois");
+        source.open(QIODevice::ReadOnly);
+        QCOMPARE(EntryNames(zip.Compress(QStringLiteral("depois.txt"), source).data()),
+                 QStringList{QStringLiteral("depois.txt")});
+    }
+
+private:
+    // Runs one test function of this program again as the unprivileged user
+    // nobody (65534), from a copy of the program in a folder that user can
+    // reach, with its own temporary folder.
+    void RunAsNobody(const char* function)
+    {
+        QTemporaryDir dir(QStringLiteral("/tmp/tst_uvxzip-XXXXXX"));
+        QVERIFY(dir.isValid());
+        const QString copy = dir.filePath(QStringLiteral("tst_uvxzip"));
+        const QString temp = dir.filePath(QStringLiteral("tmp"));
+        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(dir.path(), open));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+        QVERIFY(QFile::setPermissions(copy, open));
+        QVERIFY(QDir().mkdir(temp));
+        QVERIFY(::chown(QFile::encodeName(temp).constData(), 65534, 65534) == 0);
+
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        QVERIFY2(!setpriv.isEmpty(), "setpriv (util-linux) is needed");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temp);
+        environment.insert(QStringLiteral("HOME"), temp);
+        // The suppressions file may sit where that user cannot read it.
+        environment.remove(QStringLiteral("LSAN_OPTIONS"));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(temp);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                QStringLiteral("--clear-groups"), copy, QLatin1String(function)});
+        QVERIFY(process.waitForFinished(120000));
+        const QByteArray output = process.readAll();
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 output.constData());
+        QVERIFY2(output.contains(QByteArray("PASS   : TestUvxZip::") + function),
+                 output.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUvxZip)
+#include "tst_uvxzip.moc"
