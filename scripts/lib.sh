@@ -12,7 +12,8 @@ BUILD_PACKAGES=(
 # Packages the test suite needs besides (independent ZIP readers, benchmarks).
 TEST_PACKAGES=(
     python3 unzip zip libbenchmark-dev locales
-    xvfb xdotool
+    xvfb xauth xdotool
+    desktop-file-utils shared-mime-info
 )
 # Packages for starting the program without a display.
 RUN_PACKAGES=(

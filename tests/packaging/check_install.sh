@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installs the build tree into a staging folder (DESTDIR) and checks what lands
+# where: the program, its settings, the desktop entry, the icons and the file
+# type; validates them with the desktop tools; then starts the staged program
+# under Xvfb with a proposal on its command line and waits for the window that
+# shows it, which proves the program found its settings (the archive password).
+set -euo pipefail
+
+build="$1"
+proposal="$2"
+stage="$(mktemp -d)"
+trap 'rm -rf "$stage"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DESTDIR="$stage" cmake --install "$build" >/dev/null
+
+prefix="$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")"
+root="$stage$prefix"
+id=br.com.vertaluz.Ofertis
+
+expect_file() { [ -f "$1" ] || fail "not installed: ${1#"$stage"}"; }
+expect_file "$root/bin/ofertis"
+[ -x "$root/bin/ofertis" ] || fail "ofertis is not executable"
+expect_file "$root/share/applications/$id.desktop"
+expect_file "$root/share/icons/hicolor/scalable/apps/$id.svg"
+expect_file "$root/share/icons/hicolor/48x48/apps/$id.png"
+expect_file "$root/share/mime/packages/$id.xml"
+settings="$(find "$stage" -path '*/ofertis/ofertis.conf' -type f | head -n 1)"
+[ -n "$settings" ] || fail "settings file not installed"
+case "$settings" in
+"$stage$prefix"/etc/* | "$stage"/etc/*) ;;
+*) fail "settings file in an unexpected place: ${settings#"$stage"}" ;;
+esac
+unexpected="$(cd "$stage" && find . -type f | grep -vE "/(bin/ofertis|ofertis/ofertis\.conf|$id\.(desktop|svg|png|xml))$" || true)"
+[ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
+
+desktop-file-validate "$root/share/applications/$id.desktop" || fail "desktop entry invalid"
+grep -qx 'Exec=ofertis %f' "$root/share/applications/$id.desktop" || fail "Exec does not take one file"
+
+update-mime-database "$root/share/mime" || fail "update-mime-database failed"
+grep -q 'application/x-ofertis:\*\.ofertis' "$root/share/mime/globs2" || fail "no *.ofertis glob"
+grep -q '^application/x-ofertis application/zip$' "$root/share/mime/subclasses" ||
+    fail "the proposal type is not a sub-class of ZIP"
+
+# The staged program opens a proposal given on its command line.
+work="$stage/work"
+mkdir -p "$work"
+cp "$proposal" "$work/exemplo.Ofertis"
+found=0
+xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+    "$1" "$2" &
+    pid=$!
+    status=1
+    timeout 30 xdotool search --sync --name "^Ofertis - .*/exemplo\\.Ofertis\$" >/dev/null && status=0
+    kill $pid 2>/dev/null || true
+    wait $pid 2>/dev/null || true
+    exit $status
+' _ "$root/bin/ofertis" "$work/exemplo.Ofertis" && found=1
+[ "$found" = 1 ] || fail "the staged program did not show the proposal (settings not found?)"
+
+echo "install layout, desktop entry, file type and start: ok"
