@@ -1,6 +1,7 @@
 #include "app/FileDialog.h"
 
 #include <QFileDialog>
+#include <QMimeDatabase>
 
 namespace FileDialog {
 namespace {
@@ -11,7 +12,37 @@ Handler& Current()
     return handler;
 }
 
+// "*.ofertis" as "*.[Oo][Ff]...": file names on Linux have letter case.
+QString AnyCase(const QString& pattern)
+{
+    QString result;
+    for (const QChar c : pattern) {
+        if (c.isLetter() && c.toUpper() != c.toLower())
+            result += QLatin1Char('[') + c.toUpper() + c.toLower() + QLatin1Char(']');
+        else
+            result += c;
+    }
+    return result;
+}
+
 } // namespace
+
+QStringList NameFilters(const OpenRequest& request)
+{
+    QStringList filters = request.filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    const QMimeDatabase database;
+    for (const QString& name : request.mimeTypes) {
+        const QMimeType type = database.mimeTypeForName(name);
+        if (!type.isValid() || type.globPatterns().isEmpty())
+            continue;
+        QStringList patterns;
+        for (const QString& glob : type.globPatterns())
+            patterns << AnyCase(glob);
+        filters << type.comment() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    }
+    return filters;
+}
 
 QString GetOpenFileName(const OpenRequest& request)
 {
@@ -19,7 +50,8 @@ QString GetOpenFileName(const OpenRequest& request)
         return handler(request);
     // The dialog returns a typed name even when no such file exists: the
     // open then tells the user that it could not read it.
-    QFileDialog dialog(request.parent, QString(), QString(), request.filter);
+    QFileDialog dialog(request.parent);
+    dialog.setNameFilters(NameFilters(request));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (dialog.exec() != QDialog::Accepted)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -12,7 +13,14 @@ struct OpenRequest
 {
     QWidget* parent = nullptr;
     QString filter;
+    // File types offered besides `filter`, by MIME type name, where the
+    // system's MIME database knows them.
+    QStringList mimeTypes;
 };
+
+// The dialog's name filters: those of `filter`, then one per known MIME type
+// of the request ("comment (patterns)", patterns in any letter case).
+QStringList NameFilters(const OpenRequest& request);
 
 // The chosen file's full path, or an empty text when the dialog was cancelled.
 using Handler = std::function<QString(const OpenRequest& request)>;

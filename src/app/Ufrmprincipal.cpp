@@ -401,6 +401,7 @@ void TfrmPrincipal::acArquivoAbrirExecute()
     FileDialog::OpenRequest request;
     request.parent = this;
     request.filter = FiltroArquivo;
+    request.mimeTypes = {QStringLiteral("application/x-ofertis")};
     const QString escolhido = FileDialog::GetOpenFileName(request);
     // A cancelled dialog changes nothing, the file name included: emptying it
     // would leave changes that could never be saved.

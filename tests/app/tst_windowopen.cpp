@@ -490,6 +490,7 @@ private Q_SLOTS:
         QCOMPARE(w.dialog.lastFilter(),
                  QStringLiteral("Ofertis (*.[Oo][Ff][Ee][Rr][Tt][Ii][Ss]);;Todos (*.*')"));
         QCOMPARE(w.dialog.lastFilter(), TfrmPrincipal::FiltroArquivo);
+        QCOMPARE(w.dialog.lastMimeTypes(), QStringList{QStringLiteral("application/x-ofertis")});
     }
 
     // Qt's own dialog with the window's filter lists proposal files in any

@@ -7,6 +7,7 @@ ScriptedFileDialog::ScriptedFileDialog()
     FileDialog::SetHandler([this](const FileDialog::OpenRequest& request) {
         ++calls_;
         lastFilter_ = request.filter;
+        lastMimeTypes_ = request.mimeTypes;
         if (paths_.empty())
             return QString();
         QString path = paths_.front();

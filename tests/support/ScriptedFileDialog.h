@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <deque>
 
 // Answers the file-open dialog in place of the user while it lives: each
@@ -18,9 +19,11 @@ public:
 
     int calls() const { return calls_; }
     const QString& lastFilter() const { return lastFilter_; }
+    const QStringList& lastMimeTypes() const { return lastMimeTypes_; }
 
 private:
     std::deque<QString> paths_;
     int calls_ = 0;
     QString lastFilter_;
+    QStringList lastMimeTypes_;
 };
