@@ -2,6 +2,7 @@
 
 #include "ScriptedFileDialog.h"
 #include "ScriptedMessageBox.h"
+#include "TestFiles.h"
 #include "app/MaskEdit.h"
 #include "app/Ufrmprincipal.h"
 #include "data/AnswersTable.h"
@@ -95,12 +96,6 @@ inline void WriteDocument(const QString& path, const QString& document)
     QBuffer stream(&bytes);
     stream.open(QIODevice::ReadOnly);
     p.Compress(path, stream);
-}
-
-inline QByteArray Bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The main window with its dialogs scripted, shown and active.

@@ -1,4 +1,5 @@
 #include "GuiTestMain.h"
+#include "TestFiles.h"
 #include "WindowFixture.h"
 #include "brdocs/MessageBox.h"
 #include "model/ProposalSettings.h"
@@ -8,10 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace window;
 
@@ -32,61 +29,6 @@ QFileDevice::Permissions Mode(const QString& path)
 {
     return QFile::permissions(path) & QFileDevice::Permissions(0x7077);
 }
-
-struct ProgramResult
-{
-    bool ok = false;
-    QByteArray out;
-    QString error;
-};
-
-ProgramResult Run(const QString& program, const QStringList& arguments)
-{
-    ProgramResult result;
-    const QString path = QStandardPaths::findExecutable(program);
-    if (path.isEmpty()) {
-        result.error = program + QStringLiteral(" is not installed");
-        return result;
-    }
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
-    process.setProcessEnvironment(environment);
-    process.start(path, arguments);
-    if (!process.waitForFinished(60000)) {
-        result.error = program + QStringLiteral(" did not finish");
-        return result;
-    }
-    result.out = process.readAllStandardOutput();
-    result.error = QString::fromUtf8(process.readAllStandardError());
-    result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    return result;
-}
-
-// Writes fail past `bytes` for this process, root included, as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 enum class Obstacle
 {
@@ -170,7 +112,7 @@ private Q_SLOTS:
         QFETCH(QString, nome);
         QFETCH(QString, message);
         const QString path = WriteProposal(QStringLiteral("verificar.Ofertis"));
-        const QByteArray before = Bytes(path);
+        const QByteArray before = ReadAll(path);
         Window w;
         w.Open(path);
         ChangeAScore(w, 1, QStringLiteral("3"));
@@ -189,7 +131,7 @@ private Q_SLOTS:
         QCOMPARE(w.boxes.last().caption, QStringLiteral("Aviso"));
         QCOMPARE(w.boxes.last().flags, unsigned(MessageBox::IconWarning));
         QVERIFY(w.SaveEnabled());
-        QCOMPARE(Bytes(path), before);
+        QCOMPARE(ReadAll(path), before);
     }
 
     // A blank between typed digits is no document: the validator's error
@@ -197,7 +139,7 @@ private Q_SLOTS:
     void documentWithAGapGoesToTheErrorBox()
     {
         const QString path = WriteProposal(QStringLiteral("lacuna.Ofertis"));
-        const QByteArray before = Bytes(path);
+        const QByteArray before = ReadAll(path);
         Window w;
         w.Open(path);
         w.TypeDocumento(QStringLiteral("11222333000181"));
@@ -212,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(w.boxes.last().flags, unsigned(MessageBox::IconError));
         QVERIFY(!w.boxes.last().text.isEmpty());
         QVERIFY(w.SaveEnabled());
-        QCOMPARE(Bytes(path), before);
+        QCOMPARE(ReadAll(path), before);
     }
 
     void validDocumentsAreSavedAndShownAgain_data()
@@ -371,7 +313,7 @@ private Q_SLOTS:
     void scoreAboveTheMaximumStopsTheSave()
     {
         const QString path = WriteProposal(QStringLiteral("acima.Ofertis"));
-        const QByteArray before = Bytes(path);
+        const QByteArray before = ReadAll(path);
         Window w;
         w.Open(path);
         w.TypeDocumento(QStringLiteral("11222333000181"));
@@ -383,7 +325,7 @@ private Q_SLOTS:
         QTest::mouseClick(w.Find<QPushButton>("btnSalvar"), Qt::LeftButton);
         QCOMPARE(w.boxes.count(), 1);
         QCOMPARE(w.boxes.last().text, kAcima);
-        QCOMPARE(Bytes(path), before);
+        QCOMPARE(ReadAll(path), before);
         QVERIFY(w.SaveEnabled());
         QCOMPARE(w.Table()->State(), DataSetState::Edit);
         QCOMPARE(w.Table()->CurrentRow(), 1);
@@ -422,7 +364,7 @@ private Q_SLOTS:
         FillThreeFactors(p);
         QVERIFY(Write(path, p));
         QVERIFY(QFile::setPermissions(path, kPermissions));
-        const QByteArray before = Bytes(path);
+        const QByteArray before = ReadAll(path);
 
         Window w;
         w.Open(path);
@@ -457,13 +399,13 @@ private Q_SLOTS:
         case Obstacle::DirectoryInPlace:
             QVERIFY(QFileInfo(path).isDir());
             QVERIFY(QDir(path).isEmpty());
-            QCOMPARE(Bytes(aside), before);
+            QCOMPARE(ReadAll(aside), before);
             QVERIFY(QDir().rmdir(path));
             QVERIFY(QFile::rename(aside, path));
             break;
         case Obstacle::MissingFolder:
             QVERIFY(!QFileInfo::exists(folder));
-            QCOMPARE(Bytes(QDir(moved).filePath(QStringLiteral("falha.Ofertis"))), before);
+            QCOMPARE(ReadAll(QDir(moved).filePath(QStringLiteral("falha.Ofertis"))), before);
             QVERIFY(QDir().rename(moved, folder));
             break;
         case Obstacle::FullDisk:
@@ -471,7 +413,7 @@ private Q_SLOTS:
                      QStringList{QStringLiteral("falha.Ofertis")});
             break;
         }
-        QCOMPARE(Bytes(path), before);
+        QCOMPARE(ReadAll(path), before);
         QCOMPARE(Mode(path), kPermissions);
 
         w.Save();

@@ -1,4 +1,5 @@
 #include "ProposalFixtures.h"
+#include "TestFiles.h"
 #include "ZipLayout.h"
 #include "model/ProposalSettings.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
@@ -7,12 +8,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
 #include <zlib.h>
 
 using namespace fixtures;
@@ -21,19 +18,6 @@ using Model = TvxLicitacaoTecnicaProposta;
 namespace {
 
 const QByteArray Bom = QByteArrayLiteral("\xEF\xBB\xBF");
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QStringList FilesIn(const QString& folder)
 {
@@ -76,58 +60,6 @@ quint32 DosNow()
     return quint32((d.year() - 1980) << 9 | d.month() << 5 | d.day()) << 16 |
            quint32(t.hour() << 11 | t.minute() << 5 | t.second() / 2);
 }
-
-struct ProgramResult
-{
-    bool ok = false;
-    QByteArray out;
-    QString error;
-};
-
-ProgramResult Run(const QString& program, const QStringList& arguments)
-{
-    ProgramResult result;
-    const QString path = QStandardPaths::findExecutable(program);
-    if (path.isEmpty()) {
-        result.error = program + QStringLiteral(" is not installed");
-        return result;
-    }
-    QProcess process;
-    process.start(path, arguments);
-    if (!process.waitForFinished(60000)) {
-        result.error = program + QStringLiteral(" did not finish");
-        return result;
-    }
-    result.out = process.readAllStandardOutput();
-    result.error = QString::fromUtf8(process.readAllStandardError());
-    result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    return result;
-}
-
-// Writes fail past `bytes` for this process, root included, as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 void FillLarge(Model& model, int questions)
 {

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "ZipLayout.h"
 #include "model/Uvxzip.h"
 #include "rtl/Exceptions.h"
@@ -18,13 +19,8 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes)
+// Writes the file, creating its folders; true when it was written whole.
+bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
@@ -125,9 +121,9 @@ void MakeTree(const QString& base)
 {
     for (const char* name : {"a.txt", "B.TXT", "c.log", "sem-extensao", ".oculto.txt", "sub/d.txt",
                              "sub/fundo/e.txt", "sub/fundo/f.log", ".pasta-oculta/g.txt"})
-        QVERIFY(WriteAll(base + QLatin1Char('/') + QLatin1String(name),
-                         QByteArray("conteúdo de ") + name));
-    QVERIFY(WriteAll(base + QStringLiteral("/pacote.zip"), "versão anterior do pacote"));
+        QVERIFY(WriteFile(base + QLatin1Char('/') + QLatin1String(name),
+                          QByteArray("conteúdo de ") + name));
+    QVERIFY(WriteFile(base + QStringLiteral("/pacote.zip"), "versão anterior do pacote"));
 }
 
 class ReadOnlyBlob : public BlobField
@@ -186,7 +182,7 @@ private Q_SLOTS:
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("memoria.zip"));
-        QVERIFY(WriteAll(path, archive.readAll()));
+        QVERIFY(WriteFile(path, archive.readAll()));
         bool ok = false;
         const QByteArray out =
             RunPython(QStringLiteral("import sys, zipfile\n"
@@ -316,16 +312,16 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("origem"));
         const QByteArray big = Content(7, 3000000);
-        QVERIFY(WriteAll(source + QStringLiteral("/grande.bin"), big));
-        QVERIFY(WriteAll(source + QStringLiteral("/vazio.txt"), QByteArray()));
-        QVERIFY(WriteAll(source + QStringLiteral("/licitação/edital nº 5.txt"), "edital"));
+        QVERIFY(WriteFile(source + QStringLiteral("/grande.bin"), big));
+        QVERIFY(WriteFile(source + QStringLiteral("/vazio.txt"), QByteArray()));
+        QVERIFY(WriteFile(source + QStringLiteral("/licitação/edital nº 5.txt"), "edital"));
         const QString archive = source + QStringLiteral("/pacote.zip");
         TvxZip zip;
         zip.Compress(archive, QStringLiteral("*.*"), false);
 
         const QString target = dir.filePath(QStringLiteral("destino/novo"));
-        QVERIFY(WriteAll(target + QStringLiteral("/vazio.txt"), "será substituído"));
-        QVERIFY(WriteAll(target + QStringLiteral("/outro.txt"), "fica"));
+        QVERIFY(WriteFile(target + QStringLiteral("/vazio.txt"), "será substituído"));
+        QVERIFY(WriteFile(target + QStringLiteral("/outro.txt"), "fica"));
         zip.Decompress(archive, target);
 
         QCOMPARE(
@@ -350,15 +346,15 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString source = dir.filePath(QStringLiteral("origem"));
-        QVERIFY(WriteAll(source + QStringLiteral("/protegido.txt"), "novo"));
-        QVERIFY(WriteAll(source + QStringLiteral("/sub/outro.txt"), "outro"));
+        QVERIFY(WriteFile(source + QStringLiteral("/protegido.txt"), "novo"));
+        QVERIFY(WriteFile(source + QStringLiteral("/sub/outro.txt"), "outro"));
         const QString archive = dir.filePath(QStringLiteral("origem/pacote.zip"));
         TvxZip zip;
         zip.Compress(archive, QStringLiteral("*.txt"), false);
 
         const QString target = dir.filePath(QStringLiteral("destino"));
         const QString readOnly = target + QStringLiteral("/protegido.txt");
-        QVERIFY(WriteAll(readOnly, "antigo"));
+        QVERIFY(WriteFile(readOnly, "antigo"));
         QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup));
         QFile probe(readOnly);
         QVERIFY2(!probe.open(QIODevice::WriteOnly | QIODevice::Append),
@@ -407,7 +403,7 @@ private Q_SLOTS:
             bytes.replace(stored, raw);
         }
         const QString archive = dir.filePath(QStringLiteral("hostil.zip"));
-        QVERIFY(WriteAll(archive, bytes));
+        QVERIFY(WriteFile(archive, bytes));
 
         const QString target = dir.filePath(QStringLiteral("destino"));
         TvxZip zip;
@@ -431,7 +427,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(target));
         QVERIFY(QFile::link(outside, target + QStringLiteral("/atalho")));
         const QString archive = dir.filePath(QStringLiteral("a.zip"));
-        QVERIFY(WriteAll(archive, ArchiveWith({QStringLiteral("atalho/fora.txt")})));
+        QVERIFY(WriteFile(archive, ArchiveWith({QStringLiteral("atalho/fora.txt")})));
 
         TvxZip zip;
         const QString error = MessageOf([&] { zip.Decompress(archive, target); });
@@ -493,7 +489,7 @@ private Q_SLOTS:
                                   {"sub/comum.txt", 0640, 946684799}};
         for (const Sample& sample : samples) {
             const QString path = source + QLatin1Char('/') + QLatin1String(sample.name);
-            QVERIFY(WriteAll(path, sample.name));
+            QVERIFY(WriteFile(path, sample.name));
             QVERIFY(::chmod(QFile::encodeName(path).constData(), sample.mode) == 0);
             const timespec times[2] = {{sample.modified, 0}, {sample.modified, 0}};
             QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
@@ -535,8 +531,8 @@ private Q_SLOTS:
         QBuffer archive;
         archive.setData(ArchiveWith({QStringLiteral("leitura.txt")}, 0x21, when));
         const QByteArray writable = ArchiveWith({QStringLiteral("escrita.txt")}, 0x20, when);
-        QVERIFY(WriteAll(dir.filePath(QStringLiteral("a.zip")), archive.data()));
-        QVERIFY(WriteAll(dir.filePath(QStringLiteral("b.zip")), writable));
+        QVERIFY(WriteFile(dir.filePath(QStringLiteral("a.zip")), archive.data()));
+        QVERIFY(WriteFile(dir.filePath(QStringLiteral("b.zip")), writable));
 
         TvxZip zip;
         const QString target = dir.filePath(QStringLiteral("destino"));
@@ -612,8 +608,8 @@ private Q_SLOTS:
         message.replace(QStringLiteral("<dir>"), dir.path());
         const QString archive = dir.filePath(QStringLiteral("pacote.zip"));
         const QString target = dir.filePath(QStringLiteral("destino"));
-        QVERIFY(WriteAll(dir.filePath(QStringLiteral("dados/um.txt")), "um"));
-        QVERIFY(WriteAll(archive, ArchiveWith({QStringLiteral("um.txt")})));
+        QVERIFY(WriteFile(dir.filePath(QStringLiteral("dados/um.txt")), "um"));
+        QVERIFY(WriteFile(archive, ArchiveWith({QStringLiteral("um.txt")})));
         TvxZip zip;
         QBuffer out;
         out.open(QIODevice::WriteOnly);
@@ -625,7 +621,7 @@ private Q_SLOTS:
             };
             break;
         case NotAnArchive:
-            QVERIFY(WriteAll(archive, "não sou um arquivo compactado"));
+            QVERIFY(WriteFile(archive, "não sou um arquivo compactado"));
             call = [&] {
                 zip.Decompress(archive, target);
             };

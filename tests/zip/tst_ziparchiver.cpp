@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "ZipLayout.h"
 #include "rtl/Exceptions.h"
 #include "zip/ZipArchiver.h"
@@ -16,19 +17,6 @@
 namespace {
 
 const QByteArray TestPassword = QByteArrayLiteral("chave de teste 42");
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QByteArray RandomBytes(qsizetype size)
 {
