@@ -5,7 +5,6 @@
 #include "app/FileDialog.h"
 #include "app/MaskEdit.h"
 #include "app/PanelStatusBar.h"
-#include "app/ScopeGuard.h"
 #include "brdocs/Uvxfuncoesproposta.h"
 #include "brdocs/Uvxvalidacaocnpj.h"
 #include "brdocs/Uvxvalidacaocpf.h"
@@ -18,6 +17,7 @@
 #include "grid/GridTableView.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
 #include "rtl/Conversions.h"
+#include "rtl/ScopeGuard.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -545,30 +545,23 @@ void TfrmPrincipal::CarregarRespostas()
 
 void TfrmPrincipal::AppendRows()
 {
-    MemField codFator = FieldOf(memRespostas, AnswersTable::CODFATOR);
-    MemField descricaoFator = FieldOf(memRespostas, AnswersTable::DESCRICAOFATOR);
-    MemField numeroQuestao = FieldOf(memRespostas, AnswersTable::NUMEROQUESTAO);
-    MemField questao = FieldOf(memRespostas, AnswersTable::QUESTAO);
-    MemField pontuacaoMaxima = FieldOf(memRespostas, AnswersTable::PONTUACAOMAXIMA);
-    MemField pontoFornecedor = FieldOf(memRespostas, AnswersTable::PONTOFORNECEDOR);
-    MemField fatorDesc = FieldOf(memRespostas, AnswersTable::FATORDESC);
-    MemField questaoDesc = FieldOf(memRespostas, AnswersTable::QUESTAODESC);
-
+    AnswersTable::Fields campos(*memRespostas);
     const TypedList<TvxLicitacaoTecnicaProposta_Questao>& respostas = Proposta->Respostas;
     for (int i = 0; i < respostas.Count(); ++i) {
         const TvxLicitacaoTecnicaProposta_Questao& q = respostas.Items(i);
         memRespostas->Append();
-        codFator.SetAsInteger(q.CodFator);
-        descricaoFator.SetAsString(q.DescricaoFator);
-        numeroQuestao.SetAsInteger(q.CodQuestao);
-        questao.SetAsString(q.DescricaoQuestao);
-        pontuacaoMaxima.SetAsInteger(q.PontuacaoMaxima);
-        pontoFornecedor.SetAsInteger(q.PontuacaoFornecedor);
+        campos.CodFator.SetAsInteger(q.CodFator);
+        campos.DescricaoFator.SetAsString(q.DescricaoFator);
+        campos.NumeroQuestao.SetAsInteger(q.CodQuestao);
+        campos.Questao.SetAsString(q.DescricaoQuestao);
+        campos.PontuacaoMaxima.SetAsInteger(q.PontuacaoMaxima);
+        campos.PontoFornecedor.SetAsInteger(q.PontuacaoFornecedor);
         // Built from the row's own fields, as the table holds them.
-        fatorDesc.SetAsString(codFator.AsString() + QStringLiteral(") ") +
-                              descricaoFator.AsString());
-        questaoDesc.SetAsString(codFator.AsString() + QLatin1Char('.') + numeroQuestao.AsString() +
-                                QStringLiteral(") ") + questao.AsString());
+        campos.FatorDesc.SetAsString(campos.CodFator.AsString() + QStringLiteral(") ") +
+                                     campos.DescricaoFator.AsString());
+        campos.QuestaoDesc.SetAsString(campos.CodFator.AsString() + QLatin1Char('.') +
+                                       campos.NumeroQuestao.AsString() + QStringLiteral(") ") +
+                                       campos.Questao.AsString());
         memRespostas->Post();
     }
 }
@@ -630,12 +623,11 @@ void TfrmPrincipal::SetEveryScore(const QAction* action, bool toMaximum)
     });
     memRespostas->First();
 
-    MemField pontuacaoMaxima = FieldOf(memRespostas, AnswersTable::PONTUACAOMAXIMA);
-    MemField pontoFornecedor = FieldOf(memRespostas, AnswersTable::PONTOFORNECEDOR);
+    AnswersTable::Fields campos(*memRespostas);
     while (!memRespostas->Eof()) {
         ownEdit = true;
         memRespostas->Edit();
-        pontoFornecedor.SetAsInteger(toMaximum ? pontuacaoMaxima.AsInteger() : 0);
+        campos.PontoFornecedor.SetAsInteger(toMaximum ? campos.PontuacaoMaxima.AsInteger() : 0);
         memRespostas->Post();
         ownEdit = false;
         memRespostas->Next();
@@ -721,20 +713,15 @@ void TfrmPrincipal::CopiarRespostasParaProposta()
     TypedList<TvxLicitacaoTecnicaProposta_Questao>& respostas = Proposta->Respostas;
     respostas.Clear();
     respostas.Reserve(memRespostas->RecordCount());
-    MemField codFator = FieldOf(memRespostas, AnswersTable::CODFATOR);
-    MemField numeroQuestao = FieldOf(memRespostas, AnswersTable::NUMEROQUESTAO);
-    MemField descricaoFator = FieldOf(memRespostas, AnswersTable::DESCRICAOFATOR);
-    MemField questao = FieldOf(memRespostas, AnswersTable::QUESTAO);
-    MemField pontuacaoMaxima = FieldOf(memRespostas, AnswersTable::PONTUACAOMAXIMA);
-    MemField pontoFornecedor = FieldOf(memRespostas, AnswersTable::PONTOFORNECEDOR);
+    AnswersTable::Fields campos(*memRespostas);
     for (memRespostas->First(); !memRespostas->Eof(); memRespostas->Next()) {
         TvxLicitacaoTecnicaProposta_Questao q;
-        q.CodFator = codFator.AsInteger();
-        q.CodQuestao = numeroQuestao.AsInteger();
-        q.DescricaoFator = descricaoFator.AsString();
-        q.DescricaoQuestao = questao.AsString();
-        q.PontuacaoMaxima = pontuacaoMaxima.AsInteger();
-        q.PontuacaoFornecedor = pontoFornecedor.AsInteger();
+        q.CodFator = campos.CodFator.AsInteger();
+        q.CodQuestao = campos.NumeroQuestao.AsInteger();
+        q.DescricaoFator = campos.DescricaoFator.AsString();
+        q.DescricaoQuestao = campos.Questao.AsString();
+        q.PontuacaoMaxima = campos.PontuacaoMaxima.AsInteger();
+        q.PontuacaoFornecedor = campos.PontoFornecedor.AsInteger();
         respostas.Add(q);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-class MemTable;
+#include "data/MemTable.h"
 
 // The answers table: one row per question of the open proposal.
 namespace AnswersTable {
@@ -20,5 +20,20 @@ inline constexpr int kDescSize = 500;
 
 // Adds the eight fields to a closed table.
 void DefineFields(MemTable& table);
+
+// The eight fields of an answers table, looked up once.
+struct Fields
+{
+    explicit Fields(MemTable& table);
+
+    MemField CodFator;
+    MemField DescricaoFator;
+    MemField NumeroQuestao;
+    MemField Questao;
+    MemField PontuacaoMaxima;
+    MemField PontoFornecedor;
+    MemField FatorDesc;
+    MemField QuestaoDesc;
+};
 
 } // namespace AnswersTable

@@ -6,6 +6,7 @@
 #include "grid/GridHeader.h"
 #include "grid/GridText.h"
 #include "rtl/Exceptions.h"
+#include "rtl/ScopeGuard.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -26,20 +27,6 @@ constexpr int kPaddingY = 3;
 constexpr int kButton = 9; // the group rows' expand button
 
 const QColor kGridLine(0xD8, 0xD8, 0xD8);
-
-// Sets a flag for the lifetime of the scope.
-class FlagScope
-{
-public:
-    explicit FlagScope(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = old_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool old_;
-};
 
 bool StartsNumber(const QString& text)
 {
@@ -225,7 +212,7 @@ void GridTableView::FitColumns()
 {
     if (fitting_)
         return;
-    FlagScope scope(fitting_);
+    FlagGuard scope(fitting_);
     header_->resizeSection(GridModel::IndicatorColumn, indicatorWidth_);
 
     QList<const GridColumn*> flexible;
@@ -737,7 +724,7 @@ void GridTableView::ReportError(const std::exception& error)
 
 void GridTableView::SetViewCurrent(const QModelIndex& index)
 {
-    FlagScope scope(syncing_);
+    FlagGuard scope(syncing_);
     if (!index.isValid()) {
         selectionModel()->clear();
     } else if (index != currentIndex()) {
@@ -1092,7 +1079,7 @@ void GridTableView::CloseEditor()
 {
     if (!editor_)
         return;
-    FlagScope scope(closingEditor_);
+    FlagGuard scope(closingEditor_);
     closeEditor(editor_, QAbstractItemDelegate::NoHint);
 }
 
@@ -1102,7 +1089,7 @@ void GridTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditH
         editor_ = nullptr;
         editorIndex_ = QModelIndex();
     }
-    FlagScope scope(closingEditor_);
+    FlagGuard scope(closingEditor_);
     // Moving on after an edit is the view's own business, never the hint's.
     QTreeView::closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
