@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -293,7 +294,10 @@ private Q_SLOTS:
             << int(ShorterThanDeclared) << QStringLiteral("incompleto");
         QTest::newRow("entry longer than declared")
             << int(LongerThanDeclared) << QStringLiteral("o CRC não confere");
-        QTest::newRow("corrupt data") << int(CorruptData) << QStringLiteral("danificado");
+        // The encryption header is random, so a flipped byte decrypts to other
+        // garbage each time: inflate either fails or ends the stream early.
+        QTest::newRow("corrupt data")
+            << int(CorruptData) << QStringLiteral("danificado|incompleto");
         QTest::newRow("unsupported method")
             << int(UnsupportedMethod) << QStringLiteral("não suportado");
         QTest::newRow("declared size beyond the limit")
@@ -393,7 +397,7 @@ private Q_SLOTS:
         // fails on the data instead.
         if (damage == WrongPassword && error.contains(QStringLiteral("danificado")))
             message = QStringLiteral("danificado");
-        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY2(error.contains(QRegularExpression(message)), qPrintable(error));
         QVERIFY(stream.data().isEmpty());
         zip.CloseArchive();
         QVERIFY(!zip.IsOpen());
