@@ -17,6 +17,7 @@
 #include "grid/GridTableView.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
 #include "rtl/Conversions.h"
+#include "rtl/Exceptions.h"
 #include "rtl/ScopeGuard.h"
 
 #include <QAction>
@@ -47,7 +48,9 @@ constexpr int kClientHeight = 541;
 
 const QString kMakerLine = QStringLiteral("Vertaluz Sistemas - www.vertaluz.com.br");
 
-const QString kMascaraCnpj = QStringLiteral("99.999.999/9999-99;1");
+// The CNPJ's first twelve positions take letters too (upper-cased), its check
+// digits only digits.
+const QString kMascaraCnpj = QStringLiteral(">aa.aaa.aaa/aaaa-99;1");
 const QString kMascaraCpf = QStringLiteral("999.999.999-99;1;_");
 // The text of each mask edit with nothing typed.
 const QString kVazioCnpj = QStringLiteral("  .   .   /    -  ");
@@ -511,7 +514,9 @@ void TfrmPrincipal::CarregarTela()
          {edtEntidade, edtNumeroLicitacao, edtExercicioLicitacao, edtModalidadeLicitacao})
         edit->setCursorPosition(0);
 
-    // Selecting a button runs its handler, which sets the mask.
+    // Selecting a button runs its handler, which sets the mask; the earlier
+    // document is not carried into it.
+    edtDocumento->setText(QString());
     if (Proposta->DocumentoFornecedor.size() == 14)
         rbCPF->setChecked(true);
     else
@@ -648,7 +653,12 @@ void TfrmPrincipal::rbCPFClick()
 
 void TfrmPrincipal::AjustarMascaraDocumento()
 {
+    // The characters typed so far move into the new mask: that changes the
+    // document, an empty edit stays unchanged.
+    const bool digitado = !edtDocumento->TypedCharacters().isEmpty();
     edtDocumento->SetEditMask(rbCNPJ->isChecked() ? kMascaraCnpj : kMascaraCpf);
+    if (digitado)
+        HabilitarSalvar();
 }
 
 void TfrmPrincipal::edtDocumentoPropertiesEditValueChanged()
@@ -692,11 +702,20 @@ void TfrmPrincipal::SalvarProposta()
 
 bool TfrmPrincipal::DocumentoValido(const QString& Documento) const
 {
+    // A text of the right shape with gaps or stray characters is no number:
+    // it is refused like any other invalid document.
     TvxValidacaoCnpj cnpj(false);
     TvxValidacaoCpf cpf(false);
-    if (cnpj.Validar(Documento))
-        return true;
-    return cpf.Validar(Documento);
+    try {
+        if (cnpj.Validar(Documento))
+            return true;
+    } catch (const EConvertError&) {
+    }
+    try {
+        return cpf.Validar(Documento);
+    } catch (const EConvertError&) {
+        return false;
+    }
 }
 
 void TfrmPrincipal::CopiarRespostasParaProposta()
