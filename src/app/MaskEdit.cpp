@@ -1,5 +1,7 @@
 #include "app/MaskEdit.h"
 
+#include "app/MaskEditAccessible.h"
+
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QStringList>
@@ -26,7 +28,10 @@ bool IsAsciiLetter(QChar c)
 
 } // namespace
 
-MaskEdit::MaskEdit(QWidget* parent) : QLineEdit(parent) {}
+MaskEdit::MaskEdit(QWidget* parent) : QLineEdit(parent)
+{
+    MaskEditAccessible::Install();
+}
 
 void MaskEdit::SetEditMask(const QString& editMask)
 {

@@ -1,6 +1,7 @@
 #include "GuiTestMain.h"
 #include "app/MaskEdit.h"
 
+#include <QAccessible>
 #include <QTest>
 
 namespace {
@@ -172,6 +173,31 @@ private Q_SLOTS:
         edit.SetText(QStringLiteral("11.222.333/0001-81"));
         QTest::mouseClick(&edit, Qt::LeftButton, Qt::NoModifier, QPoint(2, 10));
         QCOMPARE(edit.cursorPosition(), 0);
+    }
+
+    // Assistive technology reads the text in mask form: one set of offsets
+    // for the text, the caret and what is typed.
+    void accessibleTextIsTheMaskForm()
+    {
+        MaskEdit edit;
+        edit.SetEditMask(kCnpjAlfanumerico);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&edit);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::EditableText);
+        QVERIFY(accessible->state().editable);
+        QAccessibleTextInterface* text = accessible->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), 18);
+        QCOMPARE(text->text(0, 18), QStringLiteral("  .   .   /    -  "));
+        QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("  .   .   /    -  "));
+
+        edit.setFocus();
+        edit.setCursorPosition(0);
+        QTest::keyClicks(&edit, QStringLiteral("112"));
+        QCOMPARE(text->text(0, 18), QStringLiteral("11.2  .   /    -  "));
+        QCOMPARE(text->cursorPosition(), 4);
+        QCOMPARE(text->text(3, 4), QStringLiteral("2"));
+        QVERIFY(accessible->editableTextInterface());
     }
 
     void withoutMaskItIsAPlainEdit()
