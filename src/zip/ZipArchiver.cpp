@@ -90,6 +90,17 @@ private:
     bool valid_ = false;
 };
 
+// An entry name as it is stored: backslashes as forward slashes, a trailing
+// backslash dropped. Names are looked up in the same form.
+QString StoredName(const QString& name)
+{
+    QString stored = name;
+    if (stored.endsWith(QLatin1Char('\\')))
+        stored.chop(1);
+    stored.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return stored;
+}
+
 bool IsInside(const QString& path, const QString& folder)
 {
     if (path == folder)
@@ -162,6 +173,37 @@ QString DecodeEntryName(const QByteArray& raw, quint16 flags)
     if (oem.isValid())
         return oem(raw);
     return QString::fromLatin1(raw);
+}
+
+enum class Lookup
+{
+    Found,
+    Missing,
+    Damaged
+};
+
+// Makes current the first entry whose name, in stored form, is name in
+// stored form, compared without regard to case.
+Lookup GoToEntry(QuaZip& zip, const QString& name)
+{
+    const QString wanted = StoredName(name);
+    const int count = zip.getEntriesCount();
+    if (count < 0)
+        return Lookup::Damaged;
+    unzFile archive = zip.getUnzFile();
+    for (bool more = count > 0 && zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return Lookup::Damaged;
+        QByteArray raw(qsizetype(info.size_filename), Qt::Uninitialized);
+        if (unzGetCurrentFileInfo64(archive, &info, raw.data(), uLong(raw.size()), nullptr, 0,
+                                    nullptr, 0) != UNZ_OK)
+            return Lookup::Damaged;
+        const QString stored = StoredName(DecodeEntryName(raw, quint16(info.flag)));
+        if (stored.compare(wanted, Qt::CaseInsensitive) == 0)
+            return Lookup::Found;
+    }
+    return zip.getZipError() == UNZ_OK ? Lookup::Missing : Lookup::Damaged;
 }
 
 QDateTime FromDosDateTime(quint32 dos)
@@ -348,6 +390,158 @@ private:
     quint32 k0_ = 0x12345678;
     quint32 k1_ = 0x23456789;
     quint32 k2_ = 0x34567890;
+};
+
+// The plain bytes of the current entry, read from its stored bytes
+// (decrypted, then inflated) and checked against the entry's header as they
+// come: bytes beyond the declared size stop the read at once, and its end
+// checks the size and the CRC. Every failure raises Exception.
+class EntryReader
+{
+public:
+    EntryReader(QuaZip* zip, const QString& name, quint64 method, const QByteArray& password,
+                quint64 size, quint32 crc)
+        : in_(zip), name_(Quoted(name)), deflated_(method == Z_DEFLATED), size_(size), crc_(crc),
+          input_(ChunkSize, Qt::Uninitialized)
+    {
+        if (!password.isEmpty()) {
+            keys_.emplace(password);
+            headerLeft_ = 12;
+        }
+        int storedMethod = 0;
+        int level = 0;
+        if (!in_.open(QIODevice::ReadOnly, &storedMethod, &level, true))
+            throw Damaged();
+        if (deflated_ && inflateInit2(&stream_, -MAX_WBITS) != Z_OK)
+            throw Damaged();
+        inflating_ = deflated_;
+    }
+
+    ~EntryReader()
+    {
+        if (inflating_)
+            inflateEnd(&stream_);
+        in_.close();
+    }
+
+    EntryReader(const EntryReader&) = delete;
+    EntryReader& operator=(const EntryReader&) = delete;
+
+    // Up to max plain bytes into data; 0 at the entry's end, once it has
+    // passed every check.
+    qint64 Read(char* data, qint64 max)
+    {
+        if (finished_)
+            return 0;
+        if (ended_) {
+            Finish();
+            return 0;
+        }
+        max = std::min<qint64>(max, ChunkSize);
+        for (;;) {
+            if (available_ == 0 && !inputEnded_)
+                Fill();
+            qint64 produced = 0;
+            if (!deflated_) {
+                produced = std::min<qint64>(max, available_);
+                std::memcpy(data, next_, size_t(produced));
+                next_ += produced;
+                available_ -= produced;
+                ended_ = inputEnded_ && available_ == 0;
+            } else {
+                stream_.next_in = reinterpret_cast<Bytef*>(next_);
+                stream_.avail_in = uInt(available_);
+                stream_.next_out = reinterpret_cast<Bytef*>(data);
+                stream_.avail_out = uInt(max);
+                const int result = inflate(&stream_, Z_NO_FLUSH);
+                produced = max - qint64(stream_.avail_out);
+                next_ = reinterpret_cast<char*>(stream_.next_in);
+                available_ = qint64(stream_.avail_in);
+                if (result == Z_STREAM_END)
+                    ended_ = true;
+                else if (result != Z_OK && result != Z_BUF_ERROR)
+                    throw Damaged();
+                else if (produced == 0 && available_ == 0 && inputEnded_)
+                    throw Incomplete(); // the stored bytes end before the data does
+            }
+            if (produced > 0) {
+                got_ += quint64(produced);
+                if (got_ > size_)
+                    throw Exception(QStringLiteral("O item %1 está danificado: os dados passam do "
+                                                   "tamanho declarado.")
+                                        .arg(name_));
+                crc32_ = crc32(crc32_, reinterpret_cast<const Bytef*>(data), uInt(produced));
+                return produced;
+            }
+            if (ended_) {
+                Finish();
+                return 0;
+            }
+        }
+    }
+
+private:
+    Exception Damaged() const
+    {
+        return Exception(QStringLiteral("O item %1 está danificado.").arg(name_));
+    }
+
+    Exception Incomplete() const
+    {
+        return Exception(QStringLiteral("O item %1 está incompleto.").arg(name_));
+    }
+
+    // The next stored bytes, decrypted, without the encryption header.
+    void Fill()
+    {
+        const qint64 n = in_.read(input_.data(), input_.size());
+        if (n < 0)
+            throw Incomplete();
+        next_ = input_.data();
+        available_ = n;
+        if (n == 0) {
+            inputEnded_ = true;
+            if (headerLeft_ > 0)
+                throw Incomplete();
+            return;
+        }
+        if (keys_) {
+            for (qint64 i = 0; i < n; ++i)
+                input_[i] = char(keys_->Decrypt(quint8(input_[i])));
+            const qint64 header = std::min<qint64>(headerLeft_, n);
+            headerLeft_ -= int(header);
+            next_ += header;
+            available_ -= header;
+        }
+    }
+
+    void Finish()
+    {
+        if (got_ != size_)
+            throw Incomplete();
+        if (crc32_ != crc_)
+            throw Exception(
+                QStringLiteral("O item %1 está danificado: o CRC não confere.").arg(name_));
+        finished_ = true;
+    }
+
+    QuaZipFile in_;
+    QString name_;
+    bool deflated_;
+    quint64 size_;
+    quint32 crc_;
+    std::optional<PkwareKeys> keys_;
+    int headerLeft_ = 0;
+    z_stream stream_{};
+    bool inflating_ = false;
+    QByteArray input_;
+    char* next_ = nullptr;
+    qint64 available_ = 0;
+    bool inputEnded_ = false;
+    bool ended_ = false; // the data's end was reached
+    bool finished_ = false;
+    quint64 got_ = 0;
+    quint32 crc32_ = 0;
 };
 
 // Opens a new entry; the CRC must be known when there is a password.
@@ -556,10 +750,7 @@ void ZipArchiver::AddFromStream(const QString& FileName, QIODevice& Stream, bool
     if (state_ != State::Creating)
         throw Exception(QStringLiteral("O arquivo compactado não está aberto para gravação."));
 
-    QString name = FileName;
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (FileName.endsWith(QLatin1Char('\\')))
-        name.chop(1);
+    const QString name = StoredName(FileName);
     if (name.isEmpty())
         FailCreating(QStringLiteral("Nome de item do arquivo compactado não informado."));
 
@@ -817,12 +1008,12 @@ void ZipArchiver::ExtractToStream(const QString& FileName, QIODevice& Stream)
         return Exception(QStringLiteral("O item %1 está danificado.").arg(name));
     };
 
-    if (!zip_->setCurrentFile(FileName, QuaZip::csInsensitive)) {
-        if (zip_->getZipError() != UNZ_OK)
-            throw damaged();
+    const Lookup found = GoToEntry(*zip_, FileName);
+    if (found == Lookup::Damaged)
+        throw damaged();
+    if (found == Lookup::Missing)
         throw Exception(
             QStringLiteral("O item %1 não foi encontrado no arquivo %2.").arg(name, ArchiveName()));
-    }
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip_->getUnzFile(), &info, nullptr, 0, nullptr, 0, nullptr, 0) !=
         UNZ_OK)
@@ -832,46 +1023,23 @@ void ZipArchiver::ExtractToStream(const QString& FileName, QIODevice& Stream)
                quint32(info.crc), quint32(info.dosDate));
     const bool encrypted = flags & FlagEncrypted;
 
-    QuaZipFile entry(zip_.get());
-    if (!entry.open(QIODevice::ReadOnly, encrypted ? Password.constData() : nullptr))
-        throw damaged();
-    // Read straight into the result, one byte beyond the declared size to
-    // notice an entry longer than its header says; the room grows with what
-    // was read, as the declared size is not to be trusted.
-    const auto expectedSize = qsizetype(info.uncompressed_size);
+    EntryReader entry(zip_.get(), FileName, info.compression_method,
+                      encrypted ? Password : QByteArray(), info.uncompressed_size,
+                      quint32(info.crc));
+    // Read straight into the result; the room grows with what was read, as
+    // the declared size is not to be trusted.
     QByteArray data;
     qsizetype got = 0;
     for (;;) {
-        const qsizetype ahead = std::clamp(got, FirstChunkSize, ChunkSize);
-        const qsizetype want = std::min(std::max<qsizetype>(expectedSize - got, 0) + 1, ahead);
+        const qsizetype want = std::clamp(got, FirstChunkSize, ChunkSize);
         if (data.size() < got + want)
             data.resize(got + want);
-        const qint64 n = entry.read(data.data() + got, want);
-        if (n < 0) {
-            // Inflate asking for input past the entry's end: the data was cut.
-            const bool cut = entry.getZipError() == Z_BUF_ERROR;
-            entry.close();
-            if (cut)
-                throw Exception(QStringLiteral("O item %1 está incompleto.").arg(name));
-            throw damaged();
-        }
+        const qint64 n = entry.Read(data.data() + got, want);
         if (n == 0)
             break;
         got += n;
-        if (got > expectedSize) {
-            entry.close();
-            throw damaged();
-        }
     }
     data.truncate(got);
-    entry.close();
-    // QuaZip checks the CRC at close only when the whole entry was read.
-    if (data.size() != expectedSize)
-        throw Exception(QStringLiteral("O item %1 está incompleto.").arg(name));
-    if (entry.getZipError() == UNZ_CRCERROR)
-        throw Exception(QStringLiteral("O item %1 está danificado: o CRC não confere.").arg(name));
-    if (entry.getZipError() != UNZ_OK)
-        throw damaged();
 
     if (Stream.write(data) != data.size())
         throw Exception(QStringLiteral("Não foi possível gravar os dados do item %1.").arg(name));
@@ -1027,7 +1195,6 @@ void ZipArchiver::ExtractFiles(const QString& FileMask, int SearchAttr,
 void ZipArchiver::ExtractCurrentTo(const EntryFacts& entry, const QString& folder,
                                    const QString& fileName)
 {
-    const QString name = Quoted(entry.name);
     const QString target = folder + QLatin1Char('/') + fileName;
     CheckEntry(entry.name, entry.flags, entry.method, entry.size, -1, entry.crc, entry.dosDate);
     struct stat st
@@ -1043,42 +1210,17 @@ void ZipArchiver::ExtractCurrentTo(const EntryFacts& entry, const QString& folde
         throw Exception(QStringLiteral("Não foi possível criar o arquivo %1: %2")
                             .arg(Quoted(target), SystemError(out.Error())));
     const bool encrypted = entry.flags & FlagEncrypted;
-    QuaZipFile in(zip_.get());
-    if (!in.open(QIODevice::ReadOnly, encrypted ? Password.constData() : nullptr))
-        throw Exception(QStringLiteral("O item %1 está danificado.").arg(name));
+    EntryReader in(zip_.get(), entry.name, entry.method, encrypted ? Password : QByteArray(),
+                   entry.size, entry.crc);
     QByteArray chunk(ChunkSize, Qt::Uninitialized);
-    quint64 got = 0;
     for (;;) {
-        const qint64 n = in.read(chunk.data(), chunk.size());
-        if (n < 0) {
-            // Inflate asking for input past the entry's end: the data was cut.
-            const bool cut = in.getZipError() == Z_BUF_ERROR;
-            in.close();
-            if (cut)
-                throw Exception(QStringLiteral("O item %1 está incompleto.").arg(name));
-            throw Exception(QStringLiteral("O item %1 está danificado.").arg(name));
-        }
+        const qint64 n = in.Read(chunk.data(), chunk.size());
         if (n == 0)
             break;
-        got += quint64(n);
-        if (got > entry.size) {
-            in.close();
-            throw Exception(QStringLiteral("O item %1 está danificado.").arg(name));
-        }
-        if (!out.Write(chunk.constData(), n)) {
-            in.close();
+        if (!out.Write(chunk.constData(), n))
             throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                                 .arg(Quoted(target), SystemError(out.Error())));
-        }
     }
-    in.close();
-    // QuaZip checks the CRC at close only when the whole entry was read.
-    if (got != entry.size)
-        throw Exception(QStringLiteral("O item %1 está incompleto.").arg(name));
-    if (in.getZipError() == UNZ_CRCERROR)
-        throw Exception(QStringLiteral("O item %1 está danificado: o CRC não confere.").arg(name));
-    if (in.getZipError() != UNZ_OK)
-        throw Exception(QStringLiteral("O item %1 está danificado.").arg(name));
     if (!out.Commit(target, entry.mode, entry.readOnly, entry.modified))
         throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                             .arg(Quoted(target), SystemError(out.Error())));

@@ -35,8 +35,9 @@ public:
     static constexpr int DefaultSearchAttr = 0x28BF;
     static constexpr int AttrHidden = 0x02;
 
-    // Entries larger than this are refused when extracted (hostile archives
-    // declare sizes far beyond any real document).
+    // 256 MiB: ExtractToStream, which holds the entry in memory, refuses an
+    // entry declared larger (hostile archives declare sizes far beyond any
+    // real document). ExtractFiles streams to disk and has no such limit.
     static constexpr qint64 MaxEntrySize = qint64(256) << 20;
 
     ZipArchiver();
@@ -102,20 +103,27 @@ public:
     // below BaseDir, which is created when missing: sub-folders are created
     // from the stored paths, existing files replaced (read-only ones too),
     // and stored Unix permissions (or the MS-DOS read-only bit) and
-    // modification times restored. Each file is written under a temporary
-    // name and renamed into place once complete, so a failure never leaves a
-    // partly written file. An archive holding an entry whose name is absolute
-    // or climbs out of the folder with ".." is refused before anything is
-    // written; nothing is ever written outside BaseDir, not even through a
-    // link found there.
+    // modification times restored. Entries are streamed to disk, whatever
+    // their size (MaxEntrySize does not apply), and checked as they are
+    // written: an entry that inflates past its declared size stops there,
+    // and one that ends short of it or fails its CRC is refused. Each file is
+    // written under a temporary name and renamed into place once complete, so
+    // a failure never leaves a partly written file. An archive holding an entry whose name is
+    // absolute or climbs out of the folder with ".." is refused before anything is written; nothing
+    // is ever written outside BaseDir, not even through a link found there.
     void ExtractFiles(const QString& FileMask = QStringLiteral("*.*"),
                       int SearchAttr = DefaultSearchAttr, const QString& ExclusionMask = QString());
 
-    // Writes the plain bytes of the entry named FileName (compared without
-    // regard to case) to Stream. A missing entry, a wrong password, a damaged
-    // or incomplete entry and a CRC that does not match are errors; nothing
-    // is written to Stream then. Entries stored without encryption are read
-    // whatever the password.
+    // Writes the plain bytes of the entry named FileName to Stream. Names are
+    // compared in the form AddFromStream stores them (backslashes as forward
+    // slashes, a trailing one dropped), on both sides, without regard to
+    // case; the first entry that matches is read. The entry is held in memory
+    // until it has passed every check, so one declared larger than
+    // MaxEntrySize (256 MiB) is refused before anything is read. A missing
+    // entry, a wrong password, a damaged or incomplete entry, one that
+    // inflates past its declared size and a CRC that does not match are
+    // errors; nothing is written to Stream then. Entries stored without
+    // encryption are read whatever the password.
     void ExtractToStream(const QString& FileName, QIODevice& Stream);
 
     // Completes a new archive and puts it in place of the file (or leaves it

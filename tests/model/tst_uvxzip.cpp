@@ -202,6 +202,62 @@ private Q_SLOTS:
         QCOMPARE(back.data(), content);
     }
 
+    // Names are looked up in the form they are stored in: backslashes as
+    // forward slashes, a trailing one dropped, letter case aside; names that
+    // other tools stored with backslashes are found the same way.
+    void entriesFoundByTheirStoredName_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("backslashesKept");
+        QTest::addColumn<QString>("lookup");
+        const QString name = QStringLiteral("pasta\\dados.txt");
+        QTest::newRow("backslash") << name << false << name;
+        QTest::newRow("forward slash") << name << false << QStringLiteral("pasta/dados.txt");
+        QTest::newRow("trailing backslash") << QStringLiteral("pasta\\dados.txt\\") << false
+                                            << QStringLiteral("pasta\\dados.txt\\");
+        QTest::newRow("backslash, other case")
+            << name << false << QStringLiteral("PASTA\\Dados.TXT");
+        QTest::newRow("stored with a backslash, forward slash")
+            << name << true << QStringLiteral("pasta/dados.txt");
+        QTest::newRow("stored with a backslash, backslash") << name << true << name;
+    }
+
+    void entriesFoundByTheirStoredName()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, backslashesKept);
+        QFETCH(QString, lookup);
+        const QByteArray content = Content(2, 3000);
+        QBuffer source;
+        source.setData(content);
+        source.open(QIODevice::ReadOnly);
+        TvxZip zip;
+        QByteArray bytes = zip.Compress(stored, source).data();
+        if (backslashesKept) {
+            // As written elsewhere: the name's slash put back as a backslash.
+            const auto layout = ziplayout::Parse(bytes);
+            QVERIFY(layout);
+            const qsizetype slash = layout->locals[0].name.indexOf('/');
+            QVERIFY(slash > 0);
+            bytes[layout->locals[0].offset + 30 + slash] = '\\';
+            bytes[layout->centrals[0].offset + 46 + slash] = '\\';
+            QCOMPARE(EntryNames(bytes), QStringList{QStringLiteral("pasta\\dados.txt")});
+        }
+        QBuffer archive(&bytes);
+        archive.open(QIODevice::ReadOnly);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        const QString none = QStringLiteral("<no exception>");
+        QCOMPARE(MessageOf([&] { zip.Decompress(lookup, archive, out); }), none);
+        QCOMPARE(out.data(), content);
+
+        const ReadOnlyBlob field(bytes);
+        QBuffer fromField;
+        fromField.open(QIODevice::WriteOnly);
+        QCOMPARE(MessageOf([&] { zip.Decompress(lookup, field, fromField); }), none);
+        QCOMPARE(fromField.data(), content);
+    }
+
     void compressReusesItsStream()
     {
         TvxZip zip;
