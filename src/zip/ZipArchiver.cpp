@@ -244,45 +244,108 @@ std::optional<timespec> ExtraModificationTime(const QByteArray& extra)
     return std::nullopt;
 }
 
-// A file being extracted: created beside its final place under a name of its
-// own, removed unless Commit renames it into place.
+// A file descriptor, closed with its holder.
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other) {
+            if (fd_ >= 0)
+                ::close(fd_);
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    int Get() const { return fd_; }
+    bool IsOpen() const { return fd_ >= 0; }
+    int Release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// The process's file mode creation mask, read without changing it where
+// the system tells it.
+mode_t CurrentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok)
+                return mode_t(mask & 0777);
+        }
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+QByteArray TemporaryName()
+{
+    return QByteArray(".zip-") +
+           QByteArray::number(QRandomGenerator::global()->generate64(), 16)
+               .rightJustified(16, '0') +
+           ".part";
+}
+
+// A file being extracted into the folder open as dir. It is created without
+// a name (O_TMPFILE) where the file system allows, so that nothing is left
+// behind if the process dies before it is complete, and given its name by
+// Commit; elsewhere it is created under a hidden name of its own, removed
+// unless Commit renames it into place.
 class PartialFile
 {
 public:
-    explicit PartialFile(const QString& folder)
+    explicit PartialFile(int dir) : dir_(dir)
     {
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            path_ = QFile::encodeName(folder + QStringLiteral("/.zip-%1.part")
-                                                   .arg(QRandomGenerator::global()->generate64(),
-                                                        16, 16, QLatin1Char('0')));
-            // 0666: the user's umask decides, as for any new file.
-            fd_ = ::open(path_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ < 0 && errno != EEXIST)
+        // 0666: the user's umask decides, as for any new file.
+        fd_ = Fd(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        if (fd_.IsOpen())
+            return;
+        for (int attempt = 0; attempt < 100 && !fd_.IsOpen(); ++attempt) {
+            name_ = TemporaryName();
+            fd_ = Fd(::openat(dir, name_.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+            if (!fd_.IsOpen() && errno != EEXIST)
                 break;
         }
-        if (fd_ < 0)
-            path_.clear();
         error_ = errno;
+        if (!fd_.IsOpen())
+            name_.clear();
     }
 
     ~PartialFile()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (!path_.isEmpty())
-            ::unlink(path_.constData());
+        fd_ = Fd();
+        if (!name_.isEmpty())
+            ::unlinkat(dir_, name_.constData(), 0);
     }
 
     PartialFile(const PartialFile&) = delete;
     PartialFile& operator=(const PartialFile&) = delete;
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return fd_.IsOpen(); }
     int Error() const { return error_; }
 
     bool Write(const char* data, qint64 size)
     {
         while (size > 0) {
-            const ssize_t n = ::write(fd_, data, size_t(size));
+            const ssize_t n = ::write(fd_.Get(), data, size_t(size));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
@@ -295,34 +358,50 @@ public:
         return true;
     }
 
-    // Sets the permissions (or, with no mode, clears the write permissions
-    // when readOnly) and the modification time, closes the file and renames
-    // it to target.
+    // Sets the permissions (the stored mode less the umask or, with no mode,
+    // the new file's own less the write permissions when readOnly) and the
+    // modification time, and puts the file in the folder as target.
     bool Commit(const QString& target, std::optional<mode_t> mode, bool readOnly,
                 std::optional<timespec> modified)
     {
         struct stat st
         {
         };
-        if (::fstat(fd_, &st) != 0)
+        if (::fstat(fd_.Get(), &st) != 0)
             return Failed();
-        mode_t permissions = mode ? *mode : st.st_mode & 0777;
+        mode_t permissions = mode ? *mode & ~CurrentUmask() : st.st_mode & 0777;
         if (!mode && readOnly)
             permissions &= ~mode_t(0222);
-        if (::fchmod(fd_, permissions) != 0)
+        if (::fchmod(fd_.Get(), permissions) != 0)
             return Failed();
         if (modified) {
             const timespec times[2] = {{0, UTIME_OMIT}, *modified};
-            if (::futimens(fd_, times) != 0)
+            if (::futimens(fd_.Get(), times) != 0)
                 return Failed();
         }
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0)
+        const QByteArray targetName = QFile::encodeName(target);
+        if (name_.isEmpty()) {
+            // Named at once when the name is free; otherwise under a
+            // temporary name that then takes the place of what is there.
+            if (Link(targetName))
+                return Close();
+            if (errno != EEXIST)
+                return Failed();
+            for (int attempt = 0; attempt < 100 && name_.isEmpty(); ++attempt) {
+                const QByteArray name = TemporaryName();
+                if (Link(name))
+                    name_ = name;
+                else if (errno != EEXIST)
+                    return Failed();
+            }
+            if (name_.isEmpty())
+                return Failed();
+        }
+        if (!Close())
+            return false;
+        if (::renameat(dir_, name_.constData(), dir_, targetName.constData()) != 0)
             return Failed();
-        if (::rename(path_.constData(), QFile::encodeName(target).constData()) != 0)
-            return Failed();
-        path_.clear();
+        name_.clear();
         return true;
     }
 
@@ -333,8 +412,28 @@ private:
         return false;
     }
 
-    QByteArray path_;
-    int fd_ = -1;
+    bool Close()
+    {
+        if (::close(fd_.Release()) != 0)
+            return Failed();
+        return true;
+    }
+
+    // Gives the unnamed file the name in the folder.
+    bool Link(const QByteArray& name)
+    {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_.Get());
+        if (::linkat(AT_FDCWD, self.constData(), dir_, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != ENOENT)
+            return false;
+        // Without /proc.
+        return ::linkat(fd_.Get(), "", dir_, name.constData(), AT_EMPTY_PATH) == 0;
+    }
+
+    int dir_;
+    Fd fd_;
+    QByteArray name_; // the file's temporary name, when it has one
     int error_ = 0;
 };
 
@@ -566,41 +665,88 @@ int OpenEntry(zipFile file, const QString& name, quint32 dosDate, quint32 attr,
         uLong(madeBy), flagBase, 0);
 }
 
-// Creates, below root (a canonical path), the folders named by parts, one at
-// a time, and returns the innermost one's path. A link met on the way is
-// followed only when it leads to a folder inside root.
-QString MakeFolders(const QString& root, const QStringList& parts, const QString& entryName)
+// A folder open for extraction, and its path for messages.
+struct OpenFolder
 {
-    QString current = root;
+    Fd fd;
+    QString path;
+};
+
+// Opens the folder real (a canonical path inside root) from root's handle,
+// one folder at a time without following links; an invalid handle when that
+// fails.
+Fd OpenBelow(int rootFd, const QString& root, const QString& real)
+{
+    Fd current(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+    const QStringList parts = real.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& part : parts) {
-        const QString next = current + QLatin1Char('/') + part;
-        const QByteArray native = QFile::encodeName(next);
+        if (!current.IsOpen())
+            break;
+        current = Fd(::openat(current.Get(), QFile::encodeName(part).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return current;
+}
+
+// Creates, below root (a canonical path, open as rootFd), the folders named
+// by parts, one at a time, each created and opened relative to the handle
+// of the one before, and returns the innermost one open. A link met on the
+// way is followed only when it leads to a folder inside root, which is then
+// opened from root's handle, so a folder swapped for a link meanwhile never
+// leads a write elsewhere.
+OpenFolder MakeFolders(int rootFd, const QString& root, const QStringList& parts,
+                       const QString& entryName)
+{
+    OpenFolder current{Fd(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0)), root};
+    if (!current.fd.IsOpen())
+        throw Exception(QStringLiteral("Não foi possível abrir a pasta %1: %2")
+                            .arg(Quoted(root), SystemError(errno)));
+    for (const QString& part : parts) {
+        const QString next = current.path + QLatin1Char('/') + part;
+        const QByteArray native = QFile::encodeName(part);
+        const auto open = [&]() {
+            return Fd(::openat(current.fd.Get(), native.constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        };
+        Fd fd = open();
+        if (!fd.IsOpen() && errno == ENOENT) {
+            if (::mkdirat(current.fd.Get(), native.constData(), 0777) != 0 && errno != EEXIST)
+                throw Exception(QStringLiteral("Não foi possível criar a pasta %1: %2")
+                                    .arg(Quoted(next), SystemError(errno)));
+            fd = open();
+        }
+        if (fd.IsOpen()) {
+            current = {std::move(fd), next};
+            continue;
+        }
+        const int error = errno;
         struct stat st
         {
         };
-        if (::lstat(native.constData(), &st) != 0) {
-            if (errno != ENOENT || (::mkdir(native.constData(), 0777) != 0 && errno != EEXIST) ||
-                ::lstat(native.constData(), &st) != 0)
-                throw Exception(QStringLiteral("Não foi possível criar a pasta %1: %2")
-                                    .arg(Quoted(next), SystemError(errno)));
-        }
+        if (::fstatat(current.fd.Get(), native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            throw Exception(QStringLiteral("Não foi possível criar a pasta %1: %2")
+                                .arg(Quoted(next), SystemError(errno)));
         if (S_ISLNK(st.st_mode)) {
             const QFileInfo target(next);
             const QString real = target.canonicalFilePath();
-            if (real.isEmpty() || !target.isDir() || !IsInside(real, root))
+            Fd inside;
+            if (!real.isEmpty() && target.isDir() && IsInside(real, root))
+                inside = OpenBelow(rootFd, root, real);
+            if (!inside.IsOpen())
                 throw Exception(
                     QStringLiteral("O item %1 seria gravado fora da pasta %2, através do vínculo "
                                    "%3.")
                         .arg(Quoted(entryName), Quoted(root), Quoted(next)));
-            current = real;
-        } else if (S_ISDIR(st.st_mode)) {
-            current = next;
-        } else {
+            current = {std::move(inside), real};
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode))
             throw Exception(
                 QStringLiteral("Não foi possível criar a pasta %1: já existe um arquivo com esse "
                                "nome.")
                     .arg(Quoted(next)));
-        }
+        throw Exception(QStringLiteral("Não foi possível abrir a pasta %1: %2")
+                            .arg(Quoted(next), SystemError(error)));
     }
     return current;
 }
@@ -1072,6 +1218,7 @@ void ZipArchiver::ExtractFiles(const QString& FileMask, int SearchAttr,
         bool folder;
     };
     std::vector<Planned> plan;
+    quint64 total = 0;
     unzFile archive = zip_->getUnzFile();
     const int count = zip_->getEntriesCount();
     if (count < 0)
@@ -1119,6 +1266,24 @@ void ZipArchiver::ExtractFiles(const QString& FileMask, int SearchAttr,
             mask.contains(QLatin1Char('/')) ? parts.join(QLatin1Char('/')) : parts.last();
         if (!include.Matches(matched) || exclude.Matches(matched))
             continue;
+        if (!folder) {
+            // Deflate makes at most about 1032 bytes of each stored byte.
+            const quint64 header = (info.flag & FlagEncrypted) ? 12 : 0;
+            const quint64 stored =
+                info.compressed_size > header ? info.compressed_size - header : 0;
+            if (info.compression_method == Z_DEFLATED &&
+                info.uncompressed_size / MaxCompressionRatio > stored)
+                throw Exception(QStringLiteral("O item %1 do arquivo %2 declara um tamanho que os "
+                                               "seus dados compactados não podem ter; nada foi "
+                                               "extraído.")
+                                    .arg(Quoted(name), ArchiveName()));
+            total += info.uncompressed_size;
+            if (total > quint64(std::max<qint64>(MaxExtractSize, 0)))
+                throw Exception(QStringLiteral("O arquivo %1 ocuparia mais de %2 bytes ao ser "
+                                               "extraído; nada foi extraído.")
+                                    .arg(ArchiveName())
+                                    .arg(MaxExtractSize));
+        }
         plan.push_back({index, name, parts, folder});
     }
     if (zip_->getZipError() != UNZ_OK || index != count)
@@ -1129,6 +1294,11 @@ void ZipArchiver::ExtractFiles(const QString& FileMask, int SearchAttr,
     const QString realRoot = QFileInfo(root).canonicalFilePath();
     if (realRoot.isEmpty())
         throw Exception(QStringLiteral("Não foi possível criar a pasta %1.").arg(Quoted(root)));
+    const Fd rootFd(::open(QFile::encodeName(realRoot).constData(),
+                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!rootFd.IsOpen())
+        throw Exception(QStringLiteral("Não foi possível abrir a pasta %1: %2")
+                            .arg(Quoted(root), SystemError(errno)));
 
     // Folders get their times once everything inside them is written.
     std::vector<std::pair<QString, timespec>> folderTimes;
@@ -1169,16 +1339,16 @@ void ZipArchiver::ExtractFiles(const QString& FileMask, int SearchAttr,
                 entry.modified = timespec{time_t(when.toSecsSinceEpoch()), 0};
         }
 
-        const QString folder = MakeFolders(
-            realRoot,
+        const OpenFolder folder = MakeFolders(
+            rootFd.Get(), realRoot,
             planned.folder ? planned.parts : planned.parts.first(planned.parts.size() - 1),
             planned.name);
         if (planned.folder) {
             if (entry.modified)
-                folderTimes.emplace_back(folder, *entry.modified);
+                folderTimes.emplace_back(folder.path, *entry.modified);
             continue;
         }
-        ExtractCurrentTo(entry, folder, planned.parts.last());
+        ExtractCurrentTo(entry, folder.fd.Get(), folder.path, planned.parts.last());
     }
     if (next != plan.size() || zip_->getZipError() != UNZ_OK)
         throw damaged();
@@ -1192,15 +1362,16 @@ void ZipArchiver::ExtractFiles(const QString& FileMask, int SearchAttr,
     }
 }
 
-void ZipArchiver::ExtractCurrentTo(const EntryFacts& entry, const QString& folder,
+void ZipArchiver::ExtractCurrentTo(const EntryFacts& entry, int folder, const QString& folderPath,
                                    const QString& fileName)
 {
-    const QString target = folder + QLatin1Char('/') + fileName;
+    const QString target = folderPath + QLatin1Char('/') + fileName;
+    const QByteArray native = QFile::encodeName(fileName);
     CheckEntry(entry.name, entry.flags, entry.method, entry.size, -1, entry.crc, entry.dosDate);
     struct stat st
     {
     };
-    if (::lstat(QFile::encodeName(target).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (::fstatat(folder, native.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
         throw Exception(
             QStringLiteral("Não foi possível gravar o arquivo %1: existe uma pasta com esse nome.")
                 .arg(Quoted(target)));
@@ -1221,7 +1392,7 @@ void ZipArchiver::ExtractCurrentTo(const EntryFacts& entry, const QString& folde
             throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                                 .arg(Quoted(target), SystemError(out.Error())));
     }
-    if (!out.Commit(target, entry.mode, entry.readOnly, entry.modified))
+    if (!out.Commit(fileName, entry.mode, entry.readOnly, entry.modified))
         throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                             .arg(Quoted(target), SystemError(out.Error())));
 }

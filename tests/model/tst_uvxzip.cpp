@@ -12,9 +12,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -125,6 +127,31 @@ void MakeTree(const QString& base)
                           QByteArray("conteúdo de ") + name));
     QVERIFY(WriteFile(base + QStringLiteral("/pacote.zip"), "versão anterior do pacote"));
 }
+
+// The bytes a process has written so far; 0 when it cannot be told.
+qint64 WrittenBy(pid_t pid)
+{
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return 0;
+}
+
+// Sets the process's umask for as long as it lives.
+class UmaskGuard
+{
+public:
+    explicit UmaskGuard(mode_t mask) : saved_(::umask(mask)) {}
+    ~UmaskGuard() { ::umask(saved_); }
+    UmaskGuard(const UmaskGuard&) = delete;
+    UmaskGuard& operator=(const UmaskGuard&) = delete;
+
+private:
+    mode_t saved_;
+};
 
 class ReadOnlyBlob : public BlobField
 {
@@ -471,6 +498,149 @@ private Q_SLOTS:
         QCOMPARE(FilesBelow(dir.path()), (QStringList{QStringLiteral("hostil.zip")}));
         if (!landing.isEmpty())
             QVERIFY(!QFileInfo::exists(dir.filePath(landing)));
+    }
+
+    // Stored permissions are restored less the umask, as for any new file.
+    void storedModesLessTheUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("umask 027") << 027 << 0750;
+        QTest::newRow("umask 022") << 022 << 0755;
+        QTest::newRow("umask 0") << 0 << 0777;
+    }
+
+    void storedModesLessTheUmask()
+    {
+        QFETCH(int, mask);
+        QFETCH(int, expected);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("origem/tudo.sh"));
+        QVERIFY(WriteFile(file, "#!/bin/sh\n"));
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0777) == 0);
+        TvxZip zip;
+        zip.Compress(dir.filePath(QStringLiteral("origem/pacote.zip")), QStringLiteral("*.sh"),
+                     false);
+        const QString target = dir.filePath(QStringLiteral("destino"));
+        {
+            const UmaskGuard guard{mode_t(mask)};
+            zip.Decompress(dir.filePath(QStringLiteral("origem/pacote.zip")), target);
+        }
+        struct stat st
+        {
+        };
+        QVERIFY(::stat(QFile::encodeName(target + QStringLiteral("/tudo.sh")).constData(), &st) ==
+                0);
+        QCOMPARE(int(st.st_mode & 07777), expected);
+    }
+
+    // An archive that would write more than the limit in all, or an entry
+    // that declares more than Deflate can make of its stored bytes, is
+    // refused before anything is written.
+    void sizeLimits_data()
+    {
+        QTest::addColumn<bool>("overTheTotal");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("more than the total limit")
+            << true << QStringLiteral("ocuparia mais de 100000 bytes ao ser extraído");
+        QTest::newRow("declared beyond what Deflate makes")
+            << false << QStringLiteral("declara um tamanho que os seus dados compactados não");
+    }
+
+    void sizeLimits()
+    {
+        QFETCH(bool, overTheTotal);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QBuffer archive;
+        {
+            ZipArchiver writer;
+            writer.OpenArchive(archive, true);
+            for (const char* name : {"um.txt", "dois.txt"}) {
+                QBuffer content;
+                content.setData(Content(1, 60000));
+                content.open(QIODevice::ReadOnly);
+                writer.AddFromStream(QString::fromLatin1(name), content);
+            }
+            writer.CloseArchive();
+        }
+        QByteArray bytes = archive.data();
+        if (!overTheTotal) {
+            // The second entry says it holds 2000 bytes for each stored one.
+            const auto layout = ziplayout::Parse(bytes);
+            QVERIFY(layout);
+            const quint32 declared = layout->centrals[1].compressedSize * 2000;
+            ziplayout::Put32(bytes, layout->locals[1].UncompressedSizeAt(), declared);
+            ziplayout::Put32(bytes, layout->centrals[1].UncompressedSizeAt(), declared);
+        }
+        const QString path = dir.filePath(QStringLiteral("pacote.zip"));
+        QVERIFY(WriteFile(path, bytes));
+        const QString target = dir.filePath(QStringLiteral("destino"));
+        ZipArchiver zip;
+        if (overTheTotal)
+            zip.MaxExtractSize = 100000;
+        zip.FileName = path;
+        zip.BaseDir = target;
+        const QString error = MessageOf([&] {
+            zip.OpenArchive(ZipArchiver::ModeRead);
+            zip.ExtractFiles();
+        });
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QCOMPARE(FilesBelow(target), QStringList());
+
+        // Within the limits the same archive is written whole.
+        if (overTheTotal) {
+            zip.MaxExtractSize = 120000;
+            zip.OpenArchive(ZipArchiver::ModeRead);
+            zip.ExtractFiles();
+            QCOMPARE(FilesBelow(target),
+                     (QStringList{QStringLiteral("dois.txt"), QStringLiteral("um.txt")}));
+        }
+    }
+
+    // A process killed while it extracts a large entry leaves no partly
+    // written file, not even a hidden one.
+    void killedExtractionLeavesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("grande.zip"));
+        {
+            QBuffer zeros;
+            zeros.setData(QByteArray(qsizetype(128) << 20, '\0'));
+            zeros.open(QIODevice::ReadOnly);
+            TvxZip zip;
+            QVERIFY(WriteFile(path, zip.Compress(QStringLiteral("zeros.bin"), zeros).data()));
+        }
+        const QString target = dir.filePath(QStringLiteral("destino"));
+        bool killed = false;
+        for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
+            QDir(target).removeRecursively();
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                try {
+                    TvxZip zip;
+                    zip.Decompress(path, target);
+                } catch (...) {
+                }
+                ::_exit(0);
+            }
+            int status = 0;
+            for (;;) {
+                if (WrittenBy(child) > (qint64(4) << 20)) {
+                    killed = ::kill(child, SIGKILL) == 0;
+                    ::waitpid(child, &status, 0);
+                    killed = killed && WIFSIGNALED(status);
+                    break;
+                }
+                if (::waitpid(child, &status, WNOHANG) == child)
+                    break; // finished before it could be killed
+                ::usleep(100);
+            }
+        }
+        if (!killed)
+            QSKIP("the extraction ended before it could be killed");
+        QCOMPARE(FilesBelow(target), QStringList());
     }
 
     // A link in the folder that leads out of it is not followed.
