@@ -643,6 +643,70 @@ private Q_SLOTS:
         QCOMPARE(FilesBelow(target), QStringList());
     }
 
+    // A folder swapped for a link to another place while a file is written
+    // in it: the file still lands in the folder that was opened, and nothing
+    // is written through the link (the next entry there is refused).
+    void folderSwappedForALinkMeanwhile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pacote.zip"));
+        {
+            QBuffer archive;
+            ZipArchiver writer;
+            writer.OpenArchive(archive, true);
+            QBuffer zeros;
+            zeros.setData(QByteArray(qsizetype(128) << 20, '\0'));
+            zeros.open(QIODevice::ReadOnly);
+            writer.AddFromStream(QStringLiteral("sub/a.bin"), zeros);
+            QBuffer small;
+            small.setData("b");
+            small.open(QIODevice::ReadOnly);
+            writer.AddFromStream(QStringLiteral("sub/b.txt"), small);
+            writer.CloseArchive();
+            QVERIFY(WriteFile(path, archive.data()));
+        }
+        const QString target = dir.filePath(QStringLiteral("destino"));
+        const QString outside = dir.filePath(QStringLiteral("fora"));
+        QVERIFY(QDir().mkpath(outside));
+        bool swapped = false;
+        int status = 0;
+        for (int attempt = 0; attempt < 5 && !swapped; ++attempt) {
+            QDir(target).removeRecursively();
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                int code = 0;
+                try {
+                    TvxZip zip;
+                    zip.Decompress(path, target);
+                } catch (...) {
+                    code = 1;
+                }
+                ::_exit(code);
+            }
+            for (;;) {
+                if (WrittenBy(child) > (qint64(4) << 20)) {
+                    swapped = QFile::rename(target + QStringLiteral("/sub"),
+                                            target + QStringLiteral("/movida")) &&
+                              QFile::link(outside, target + QStringLiteral("/sub"));
+                    ::waitpid(child, &status, 0);
+                    break;
+                }
+                if (::waitpid(child, &status, WNOHANG) == child)
+                    break; // finished before the swap
+                ::usleep(100);
+            }
+        }
+        if (!swapped)
+            QSKIP("the extraction ended before the folder could be swapped");
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 1); // b.txt refused: its folder leads outside
+        QCOMPARE(FilesBelow(outside), QStringList());
+        QCOMPARE(FilesBelow(target),
+                 (QStringList{QStringLiteral("movida/a.bin"), QStringLiteral("sub")}));
+        QCOMPARE(QFileInfo(target + QStringLiteral("/movida/a.bin")).size(), qint64(128) << 20);
+    }
+
     // A link in the folder that leads out of it is not followed.
     void linkOutOfTheFolderIsNotFollowed()
     {
