@@ -146,10 +146,9 @@ void BindButton(QPushButton* button, QAction* action)
 
 } // namespace
 
-// Ofertis files in any letter case; the second entry keeps the pattern of
-// the program's first versions, apostrophe included.
+// Ofertis files in any letter case, or every file.
 const QString TfrmPrincipal::FiltroArquivo =
-    QStringLiteral("Ofertis (*.[Oo][Ff][Ee][Rr][Tt][Ii][Ss]);;Todos (*.*')");
+    QStringLiteral("Ofertis (*.[Oo][Ff][Ee][Rr][Tt][Ii][Ss]);;Todos (*)");
 
 TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
 {

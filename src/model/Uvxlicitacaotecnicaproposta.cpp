@@ -6,6 +6,7 @@
 
 #include "json/JsonWriter.h"
 #include <QBuffer>
+#include <QStringDecoder>
 #include <limits>
 
 namespace {
@@ -248,7 +249,11 @@ bool TvxLicitacaoTecnicaProposta::AbrirArquivoJSON(const QString& Path)
         QBuffer stream;
         stream.open(QIODevice::ReadWrite);
         Decompress(Path, stream);
-        return CarregarClasseJSON(QString::fromUtf8(stream.data()));
+        // A leading byte-order mark stays as U+FEFF: the reader skips exactly one.
+        return CarregarClasseJSON(
+            QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
+                                                     QStringDecoder::Flag::Stateless)
+                .decode(stream.data()));
     } catch (...) {
         return false;
     }

@@ -491,13 +491,13 @@ private Q_SLOTS:
         Window w;
         w.Open(path);
         QCOMPARE(w.dialog.lastFilter(),
-                 QStringLiteral("Ofertis (*.[Oo][Ff][Ee][Rr][Tt][Ii][Ss]);;Todos (*.*')"));
+                 QStringLiteral("Ofertis (*.[Oo][Ff][Ee][Rr][Tt][Ii][Ss]);;Todos (*)"));
         QCOMPARE(w.dialog.lastFilter(), TfrmPrincipal::FiltroArquivo);
         QCOMPARE(w.dialog.lastMimeTypes(), QStringList{QStringLiteral("application/x-ofertis")});
     }
 
     // Qt's own dialog with the window's filter lists proposal files in any
-    // letter case and nothing else.
+    // letter case and nothing else; its second filter lists every file.
     void realDialogListsProposalsInAnyCase()
     {
         QTemporaryDir folder;
@@ -522,7 +522,13 @@ private Q_SLOTS:
         auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         QVERIFY(types);
         QCOMPARE(types->count(), 2);
-        QCOMPARE(types->itemText(1), QStringLiteral("Todos (*.*')"));
+        QCOMPARE(types->itemText(1), QStringLiteral("Todos (*)"));
+
+        // The second entry lists every file, whatever its extension.
+        dialog.selectNameFilter(types->itemText(1));
+        QTRY_COMPARE(names(), QStringList({QStringLiteral("a.Ofertis"), QStringLiteral("b.OFERTIS"),
+                                           QStringLiteral("c.oFeRtIs"), QStringLiteral("d.txt"),
+                                           QStringLiteral("e.Ofertis.bak")}));
     }
 
     // The real dialog returns a typed name even when no such file exists;
