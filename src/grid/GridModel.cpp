@@ -184,13 +184,10 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     const int row = TableRow(index);
     if (!table || row < 0 || row != table->CurrentRow())
         return false;
-    MemField field = table->Fields(FieldOf(index.column()));
-    const QString text = value.toString();
-    if (table->State() == DataSetState::Browse && field.AsString() == text)
-        return true;
+    // A confirmed value is written even when it is unchanged: the row is then
+    // posted, with its checks, as for any other value.
     table->Edit();
-    if (field.AsString() != text)
-        field.SetAsString(text);
+    table->Fields(FieldOf(index.column())).SetAsString(value.toString());
     return true;
 }
 

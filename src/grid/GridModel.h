@@ -35,7 +35,8 @@ public:
     bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     // Writes the value being edited into the table's current row, putting the
-    // row in editing; errors of the table are raised as they come.
+    // row in editing and marking it modified even when the value is the same;
+    // errors of the table are raised as they come.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation,

@@ -279,6 +279,12 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.RowIndex(3, kNumber)).toString(), QStringLiteral("9"));
         QVERIFY_THROWS_EXCEPTION(EConvertError,
                                  model.setData(model.RowIndex(3, kNumber), QStringLiteral("x")));
+        t.table.Cancel();
+
+        // The same value written again is a change all the same.
+        QVERIFY(model.setData(model.RowIndex(3, kNumber), QStringLiteral("4")));
+        QCOMPARE(t.table.State(), DataSetState::Edit);
+        QVERIFY(t.table.Modified());
     }
 };
 
