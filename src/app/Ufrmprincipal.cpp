@@ -5,6 +5,7 @@
 #include "app/FileDialog.h"
 #include "app/MaskEdit.h"
 #include "app/PanelStatusBar.h"
+#include "app/ProposalPrinting.h"
 #include "brdocs/Uvxfuncoesproposta.h"
 #include "brdocs/Uvxvalidacaocnpj.h"
 #include "brdocs/Uvxvalidacaocpf.h"
@@ -158,6 +159,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
     StatusBar->SetPanelText(1, TextoVersao());
     Proposta = std::make_unique<TvxLicitacaoTecnicaProposta>();
     DesabilitarSalvar();
+    AtualizarAcoesImpressao();
     AjustarMascaraDocumento();
     AtualizarTitulo();
 }
@@ -189,6 +191,26 @@ void TfrmPrincipal::CriarAcoes()
     mniArquivo->setObjectName(QStringLiteral("mniArquivo"));
     mniArquivo->addAction(acArquivoAbrir);
     mniArquivo->addAction(acArquivoSalvar);
+
+    // The proposal on paper.
+    acArquivoVisualizarImpressao =
+        MakeAction(this, QStringLiteral("acArquivoVisualizarImpressao"),
+                   QStringLiteral("&Visualizar impressão…"));
+    acArquivoImprimir =
+        MakeAction(this, QStringLiteral("acArquivoImprimir"), QStringLiteral("&Imprimir…"));
+    acArquivoImprimir->setShortcut(QKeySequence::Print);
+    acArquivoExportarPdf =
+        MakeAction(this, QStringLiteral("acArquivoExportarPdf"), QStringLiteral("&Exportar PDF…"));
+    connect(acArquivoVisualizarImpressao, &QAction::triggered, this,
+            [this] { RunGuarded([this] { acArquivoVisualizarImpressaoExecute(); }); });
+    connect(acArquivoImprimir, &QAction::triggered, this,
+            [this] { RunGuarded([this] { acArquivoImprimirExecute(); }); });
+    connect(acArquivoExportarPdf, &QAction::triggered, this,
+            [this] { RunGuarded([this] { acArquivoExportarPdfExecute(); }); });
+    mniArquivo->addSeparator();
+    mniArquivo->addAction(acArquivoVisualizarImpressao);
+    mniArquivo->addAction(acArquivoImprimir);
+    mniArquivo->addAction(acArquivoExportarPdf);
 
     pmRespostasAcoes = new QMenu(this);
     pmRespostasAcoes->setObjectName(QStringLiteral("pmRespostasAcoes"));
@@ -425,6 +447,7 @@ void TfrmPrincipal::AbrirArquivoEscolhido(const QString& Escolhido)
     CarregarProposta();
     desfazer.Dismiss();
     pnlFornecedor->setEnabled(true);
+    AtualizarAcoesImpressao();
 }
 
 void TfrmPrincipal::AbrirArquivo(const QString& Caminho)
@@ -724,4 +747,36 @@ void TfrmPrincipal::CopiarRespostasParaProposta()
         q.PontuacaoFornecedor = campos.PontoFornecedor.AsInteger();
         respostas.Add(q);
     }
+}
+
+// The proposal on paper (the document itself: report/ProposalReport)
+
+void TfrmPrincipal::AtualizarAcoesImpressao()
+{
+    for (QAction* action : {acArquivoVisualizarImpressao, acArquivoImprimir, acArquivoExportarPdf})
+        action->setEnabled(ArquivoCarregado());
+}
+
+ProposalReport::Document TfrmPrincipal::DocumentoImpresso()
+{
+    return ProposalPrinting::DocumentOf(*Proposta, edtDocumento->Text(), edtNomeFornecedor->text(),
+                                        *memRespostas, NomeArquivo, *acArquivoSalvar);
+}
+
+void TfrmPrincipal::acArquivoVisualizarImpressaoExecute()
+{
+    if (ArquivoCarregado())
+        ProposalPrinting::Preview(this, DocumentoImpresso());
+}
+
+void TfrmPrincipal::acArquivoImprimirExecute()
+{
+    if (ArquivoCarregado())
+        ProposalPrinting::Print(this, DocumentoImpresso());
+}
+
+void TfrmPrincipal::acArquivoExportarPdfExecute()
+{
+    if (ArquivoCarregado())
+        ProposalPrinting::ExportPdf(this, DocumentoImpresso(), NomeArquivo);
 }
