@@ -188,9 +188,10 @@ QFont MakeFont(double points, bool bold = false)
     font.setPointSizeF(points);
     font.setBold(bold);
     font.setStyleHint(QFont::SansSerif);
-    // Any letter spacing turns ligatures off: "fi" stays two letters that
-    // a PDF reader finds and copies as typed.
-    font.setLetterSpacing(QFont::PercentageSpacing, 100.01);
+    // Latin text needs no shaping: skipping it is faster, and leaves out
+    // the ligatures, so that "fi" stays two letters that a PDF reader finds
+    // and copies as typed.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
@@ -433,7 +434,8 @@ Text Layout::MakeText(const QString& text, const QFont& font, double width,
     Text result;
     result.font = font;
     result.color = color;
-    result.text = text;
+    // Composed accents: one glyph each, drawn whole without shaping.
+    result.text = text.normalized(QString::NormalizationForm_C);
     const QFontMetricsF metrics(font, &device_);
     result.lineHeight = metrics.lineSpacing();
     result.ascent = metrics.ascent();

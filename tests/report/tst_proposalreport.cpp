@@ -178,8 +178,10 @@ private Q_SLOTS:
         ProposalReport::SetQuestions(
             d, {MakeQuestion(2, 1, QStringLiteral("Metodologia de execução"),
                              QStringLiteral("Plano de trabalho"), 8, 6),
+                // "fi" and "fl" without ligatures; an accent typed apart (NFD).
                 MakeQuestion(10, 1, QStringLiteral("Sustentabilidade"),
-                             QStringLiteral("Gestão de resíduos"), 4, 4),
+                             QStringLiteral("Certificação de fluxos e gesta\u0303o de resi\u0301duos"),
+                             4, 4),
                 MakeQuestion(1, 1, QStringLiteral("Capacidade técnico-operacional"), multiLine,
                              15, 10),
                 MakeQuestion(1, 2, QStringLiteral("Capacidade técnico-operacional"), longText, 20,
@@ -216,6 +218,9 @@ private Q_SLOTS:
         QVERIFY(flat.contains(QStringLiteral("1.1) ") + Squeezed(multiLine)));
         QVERIFY(flat.contains(QStringLiteral("1.2) ") + Squeezed(longText)));
         QVERIFY(text.count(QLatin1Char('\n')) > 20);
+        QVERIFY(flat.contains(QStringLiteral("10.1) Certificação de fluxos e gestão de resíduos")));
+        QVERIFY(!text.contains(QChar(0xFB01)));
+        QVERIFY(!text.contains(QChar(0xFB02)));
 
         // Sums and totals, on their lines.
         const QString layout = PdfText(pdf, 0, 0, true);
