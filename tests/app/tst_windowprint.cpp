@@ -170,6 +170,12 @@ private Q_SLOTS:
         QVERIFY(save.last.filter.contains(QStringLiteral("*.pdf")));
         QCOMPARE(save.last.parent, &w.form);
 
+        // A4 portrait.
+        const ProgramResult info = Run(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY2(info.ok, qPrintable(info.error));
+        QVERIFY(info.out.contains("Page size:       595 x 842 pts (A4)"));
+        QVERIFY(info.out.contains("Page rot:        0"));
+
         const QString text = PdfText(pdf);
         const QStringList found = Fingerprints(text);
         QVERIFY(!found.isEmpty());

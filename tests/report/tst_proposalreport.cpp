@@ -253,12 +253,19 @@ private Q_SLOTS:
         int headers = 0;
         for (auto it = kHeaderLine.globalMatch(layout); it.hasNext(); it.next())
             ++headers;
-        QCOMPARE(headers, pages);
+        // Every page with rows of the table has the header once (the last
+        // page may hold the signature alone).
+        int withRows = 0;
         for (int page = 1; page <= pages; ++page) {
             const QString text = PdfText(pdf, page, page, true);
-            QVERIFY(kHeaderLine.match(text).hasMatch());
+            if (!TableLines(text).isEmpty()) {
+                ++withRows;
+                QVERIFY2(kHeaderLine.match(text).hasMatch(), qPrintable(QString::number(page)));
+            }
             QVERIFY(text.contains(QStringLiteral("Página %1 de %2").arg(page).arg(pages)));
         }
+        QVERIFY(withRows >= pages - 1);
+        QCOMPARE(headers, withRows);
         // Every question is there once.
         const QString flat = Squeezed(layout);
         for (const int i : {0, 1, 199, 398, 399})
