@@ -47,7 +47,8 @@ int ExportarPdf(const QString& proposta, const QString& saida)
         if (QFileInfo(saida).absoluteFilePath() == entrada.absoluteFilePath() ||
             (QFileInfo::exists(saida) &&
              QFileInfo(saida).canonicalFilePath() == entrada.canonicalFilePath()))
-            return Fail(QStringLiteral("O PDF não pode substituir o arquivo da proposta: ") + saida);
+            return Fail(QStringLiteral("O PDF não pode substituir o arquivo da proposta: ") +
+                        saida);
 
         const std::optional<QString> sha256 = ProposalReport::FileFingerprint(proposta);
         TvxLicitacaoTecnicaProposta modelo;

@@ -193,9 +193,8 @@ void TfrmPrincipal::CriarAcoes()
     mniArquivo->addAction(acArquivoSalvar);
 
     // The proposal on paper.
-    acArquivoVisualizarImpressao =
-        MakeAction(this, QStringLiteral("acArquivoVisualizarImpressao"),
-                   QStringLiteral("&Visualizar impressão…"));
+    acArquivoVisualizarImpressao = MakeAction(this, QStringLiteral("acArquivoVisualizarImpressao"),
+                                              QStringLiteral("&Visualizar impressão…"));
     acArquivoImprimir =
         MakeAction(this, QStringLiteral("acArquivoImprimir"), QStringLiteral("&Imprimir…"));
     acArquivoImprimir->setShortcut(QKeySequence::Print);

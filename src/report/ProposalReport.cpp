@@ -85,9 +85,8 @@ Document FromModel(const TvxLicitacaoTecnicaProposta& model)
     questions.reserve(static_cast<size_t>(model.Respostas.Count()));
     for (int i = 0; i < model.Respostas.Count(); ++i) {
         const TvxLicitacaoTecnicaProposta_Questao& r = model.Respostas.Items(i);
-        questions.push_back(Question{r.CodFator, r.CodQuestao, r.DescricaoFator,
-                                     r.DescricaoQuestao, r.PontuacaoMaxima,
-                                     r.PontuacaoFornecedor});
+        questions.push_back(Question{r.CodFator, r.CodQuestao, r.DescricaoFator, r.DescricaoQuestao,
+                                     r.PontuacaoMaxima, r.PontuacaoFornecedor});
     }
     SetQuestions(document, questions);
     return document;
@@ -283,8 +282,8 @@ private:
     void PaintPiece(QPainter& painter, const Piece& piece) const;
     void PaintSignature(QPainter& painter, double y) const;
     void PaintFooter(QPainter& painter, int page) const;
-    double PaintText(QPainter& painter, const Text& text, double x, double y, int first,
-                     int count, Qt::Alignment align = Qt::AlignLeft, double width = 0) const;
+    double PaintText(QPainter& painter, const Text& text, double x, double y, int first, int count,
+                     Qt::Alignment align = Qt::AlignLeft, double width = 0) const;
 
     const Document& document_;
     QPagedPaintDevice& device_;
@@ -301,9 +300,8 @@ private:
     double gap_ = 0;
 
     QFont body_, bold_, small_, smallBold_, header_, title_, heading_;
-    double bodyLine_ = 0;
 
-    std::vector<Text> title_block_;
+    std::vector<Text> titleBlock_;
     Text banner_;
     double bannerHeight_ = 0;
     Text runningHead_;
@@ -339,36 +337,33 @@ Layout::Layout(const Document& document, QPagedPaintDevice& device)
     header_ = MakeFont(8, true);
     title_ = MakeFont(14, true);
     heading_ = MakeFont(11, true);
-    bodyLine_ = QFontMetricsF(body_, &device_).lineSpacing();
 
     // Page 1's heading.
-    const QString licitacao = QStringLiteral("Licitação nº %1/%2")
-                                  .arg(document.numeroLicitacao)
-                                  .arg(document.exercicio);
+    const QString licitacao =
+        QStringLiteral("Licitação nº %1/%2").arg(document.numeroLicitacao).arg(document.exercicio);
     const QString nome = document.nomeFornecedor.trimmed().isEmpty()
                              ? QStringLiteral("(nome não informado)")
                              : document.nomeFornecedor.trimmed();
-    title_block_.push_back(MakeText(QStringLiteral("Proposta técnica"), title_, width_));
-    title_block_.push_back(MakeText(document.entidade, heading_, width_));
-    title_block_.push_back(MakeText(licitacao + QStringLiteral(" · Modalidade: ") +
-                                        document.modalidade,
-                                    body_, width_));
-    title_block_.push_back(MakeText(QStringLiteral("Fornecedor: ") + nome + QStringLiteral(" · ") +
-                                        SupplierDocument(document.documentoFornecedor),
-                                    body_, width_));
+    titleBlock_.push_back(MakeText(QStringLiteral("Proposta técnica"), title_, width_));
+    titleBlock_.push_back(MakeText(document.entidade, heading_, width_));
+    titleBlock_.push_back(MakeText(
+        licitacao + QStringLiteral(" · Modalidade: ") + document.modalidade, body_, width_));
+    titleBlock_.push_back(MakeText(QStringLiteral("Fornecedor: ") + nome + QStringLiteral(" · ") +
+                                       SupplierDocument(document.documentoFornecedor),
+                                   body_, width_));
     if (!document.rascunho) {
-        title_block_.push_back(MakeText(QString::fromUtf8(kFingerprintLabel) +
-                                            QLatin1Char(' ') + document.sha256,
-                                        bold_, width_));
-        title_block_.push_back(
-            MakeText(QStringLiteral("Confira com o comando: sha256sum \"%1\"").arg(document.arquivo),
-                     small_, width_, kGray));
+        titleBlock_.push_back(
+            MakeText(QString::fromUtf8(kFingerprintLabel) + QLatin1Char(' ') + document.sha256,
+                     bold_, width_));
+        titleBlock_.push_back(MakeText(
+            QStringLiteral("Confira com o comando: sha256sum \"%1\"").arg(document.arquivo), small_,
+            width_, kGray));
     }
 
     // The draft notice, in a box at the top of every page.
     if (document.rascunho) {
-        banner_ = MakeText(QString::fromUtf8(kDraftNotice), MakeFont(10, true), width_ - 2 * pad_,
-                           kRed);
+        banner_ =
+            MakeText(QString::fromUtf8(kDraftNotice), MakeFont(10, true), width_ - 2 * pad_, kRed);
         bannerHeight_ = banner_.Height() + 2 * pad_;
     }
     runningHead_ = MakeText(licitacao + QStringLiteral(" · ") + document.entidade +
@@ -394,9 +389,9 @@ Layout::Layout(const Document& document, QPagedPaintDevice& device)
         blocks_.push_back(std::move(group));
         for (const Question& q : fator.questoes) {
             Block row;
-            row.text = MakeText(QStringLiteral("%1.%2) ").arg(q.fator).arg(q.numero) +
-                                    ForLayout(q.texto),
-                                body_, textWidth);
+            row.text =
+                MakeText(QStringLiteral("%1.%2) ").arg(q.fator).arg(q.numero) + ForLayout(q.texto),
+                         body_, textWidth);
             row.maxima = QString::number(q.maxima);
             row.fornecedor = q.fornecedor ? QString::number(*q.fornecedor) : QString();
             blocks_.push_back(std::move(row));
@@ -416,8 +411,8 @@ Layout::Layout(const Document& document, QPagedPaintDevice& device)
 
     // The signature, after the table.
     const double signatureWidth = std::min(width_, 110 * mm_);
-    signature_.push_back(MakeText(QStringLiteral("Local e data: _________________________"),
-                                  body_, width_));
+    signature_.push_back(
+        MakeText(QStringLiteral("Local e data: _________________________"), body_, width_));
     signature_.push_back(MakeText(nome, body_, signatureWidth));
     signature_.push_back(
         MakeText(SupplierDocument(document.documentoFornecedor), small_, signatureWidth, kGray));
@@ -472,7 +467,7 @@ double Layout::Top(int page) const
     if (document_.rascunho)
         y += bannerHeight_ + gap_;
     if (page == 0) {
-        for (const Text& text : title_block_)
+        for (const Text& text : titleBlock_)
             y += text.Height() + 0.8 * mm_;
         y += gap_;
     }
@@ -574,9 +569,8 @@ void Layout::PaintPageTop(QPainter& painter, int page) const
         y += bannerHeight_ + gap_;
     }
     if (page == 0) {
-        for (const Text& text : title_block_)
-            y = PaintText(painter, text, 0, y, 0, static_cast<int>(text.lines.size())) +
-                0.8 * mm_;
+        for (const Text& text : titleBlock_)
+            y = PaintText(painter, text, 0, y, 0, static_cast<int>(text.lines.size())) + 0.8 * mm_;
     }
 }
 
@@ -678,9 +672,8 @@ void Layout::PaintFooter(QPainter& painter, int page) const
         painter.drawText(QPointF(0, y + metrics.ascent()),
                          QStringLiteral("RASCUNHO: difere do arquivo salvo"));
     } else {
-        painter.drawText(QPointF(0, y + metrics.ascent()),
-                         QString::fromUtf8(kFingerprintLabel) + QLatin1Char(' ') +
-                             document_.sha256);
+        painter.drawText(QPointF(0, y + metrics.ascent()), QString::fromUtf8(kFingerprintLabel) +
+                                                               QLatin1Char(' ') + document_.sha256);
     }
 }
 

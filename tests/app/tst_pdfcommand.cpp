@@ -89,9 +89,9 @@ private Q_SLOTS:
 
     void commandLineReadsPdf()
     {
-        const CommandLine line = CommandLine::Parse(
-            {QStringLiteral("ofertis"), QStringLiteral("--pdf"), QStringLiteral("a.Ofertis"),
-             QStringLiteral("b.pdf")});
+        const CommandLine line =
+            CommandLine::Parse({QStringLiteral("ofertis"), QStringLiteral("--pdf"),
+                                QStringLiteral("a.Ofertis"), QStringLiteral("b.pdf")});
         QVERIFY(line.valid);
         QVERIFY(line.Pdf());
         QCOMPARE(line.pdfProposta, QStringLiteral("a.Ofertis"));

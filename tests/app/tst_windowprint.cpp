@@ -124,15 +124,15 @@ private Q_SLOTS:
             names << action->objectName();
             texts << action->text();
         }
-        QCOMPARE(names, QStringList({QStringLiteral("acArquivoAbrir"),
-                                     QStringLiteral("acArquivoSalvar"),
-                                     QStringLiteral("acArquivoVisualizarImpressao"),
-                                     QStringLiteral("acArquivoImprimir"),
-                                     QStringLiteral("acArquivoExportarPdf")}));
-        QCOMPARE(texts, QStringList({QStringLiteral("&Abrir"), QStringLiteral("&Salvar"),
-                                     QStringLiteral("&Visualizar impressão…"),
-                                     QStringLiteral("&Imprimir…"),
-                                     QStringLiteral("&Exportar PDF…")}));
+        QCOMPARE(names,
+                 QStringList({QStringLiteral("acArquivoAbrir"), QStringLiteral("acArquivoSalvar"),
+                              QStringLiteral("acArquivoVisualizarImpressao"),
+                              QStringLiteral("acArquivoImprimir"),
+                              QStringLiteral("acArquivoExportarPdf")}));
+        QCOMPARE(texts,
+                 QStringList({QStringLiteral("&Abrir"), QStringLiteral("&Salvar"),
+                              QStringLiteral("&Visualizar impressão…"),
+                              QStringLiteral("&Imprimir…"), QStringLiteral("&Exportar PDF…")}));
         // Each item's accelerator is its own.
         QSet<QChar> keys;
         for (const QString& text : texts)
@@ -197,7 +197,8 @@ private Q_SLOTS:
         QVERIFY(flat.contains(QStringLiteral("Prefeitura Municipal de Exemplo")));
         QVERIFY(flat.contains(QStringLiteral("Engenharia Ação Ltda.")));
         QVERIFY(flat.contains(QStringLiteral("CNPJ ") + kCnpj));
-        QVERIFY(flat.contains(QStringLiteral("1.4) Equipe técnica: - engenheiro civil; - arquiteto.")));
+        QVERIFY(
+            flat.contains(QStringLiteral("1.4) Equipe técnica: - engenheiro civil; - arquiteto.")));
         QVERIFY(flat.contains(QStringLiteral("Arquivo: exportar proposta.Ofertis")));
         QVERIFY(flat.contains(QStringLiteral("Página 1 de 1")));
         // Exporting changes nothing in the window or the file.

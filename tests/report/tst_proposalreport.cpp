@@ -103,8 +103,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        QVERIFY2(Run(QStringLiteral("pdftotext"), {QStringLiteral("-v")}).error.contains(
-                     QStringLiteral("pdftotext")),
+        QVERIFY2(Run(QStringLiteral("pdftotext"), {QStringLiteral("-v")})
+                     .error.contains(QStringLiteral("pdftotext")),
                  "poppler-utils is not installed");
     }
 
@@ -141,19 +141,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("CNPJ digits") << QStringLiteral("11222333000181")
-                                     << QStringLiteral("CNPJ 11.222.333/0001-81");
-        QTest::newRow("CNPJ as typed") << QStringLiteral("11.222.333/0001-81")
-                                       << QStringLiteral("CNPJ 11.222.333/0001-81");
-        QTest::newRow("CPF as typed") << QStringLiteral("529.982.247-25")
-                                      << QStringLiteral("CPF 529.982.247-25");
-        QTest::newRow("CPF digits") << QStringLiteral("52998224725")
-                                    << QStringLiteral("CPF 529.982.247-25");
+        QTest::newRow("CNPJ digits")
+            << QStringLiteral("11222333000181") << QStringLiteral("CNPJ 11.222.333/0001-81");
+        QTest::newRow("CNPJ as typed")
+            << QStringLiteral("11.222.333/0001-81") << QStringLiteral("CNPJ 11.222.333/0001-81");
+        QTest::newRow("CPF as typed")
+            << QStringLiteral("529.982.247-25") << QStringLiteral("CPF 529.982.247-25");
+        QTest::newRow("CPF digits")
+            << QStringLiteral("52998224725") << QStringLiteral("CPF 529.982.247-25");
         QTest::newRow("alphanumeric CNPJ")
             << QStringLiteral("12.ABC.345/01DE-35") << QStringLiteral("CNPJ 12.ABC.345/01DE-35");
         QTest::newRow("blank") << QString() << QStringLiteral("CPF/CNPJ não informado");
-        QTest::newRow("empty mask") << QStringLiteral("  .   .   /    -  ")
-                                    << QStringLiteral("CPF/CNPJ não informado");
+        QTest::newRow("empty mask")
+            << QStringLiteral("  .   .   /    -  ") << QStringLiteral("CPF/CNPJ não informado");
         QTest::newRow("partial") << QStringLiteral("11.222.3  /    -  ")
                                  << QStringLiteral("11.222.3  /    -");
     }
@@ -176,18 +176,18 @@ private Q_SLOTS:
             "projeto executivo aprovado pela prefeitura e responsável técnico habilitado: "
             "15 pontos.");
         ProposalReport::SetQuestions(
-            d, {MakeQuestion(2, 1, QStringLiteral("Metodologia de execução"),
-                             QStringLiteral("Plano de trabalho"), 8, 6),
-                // "fi" and "fl" without ligatures; an accent typed apart (NFD).
-                MakeQuestion(10, 1, QStringLiteral("Sustentabilidade"),
-                             QStringLiteral("Certificação de fluxos e gesta\u0303o de resi\u0301duos"),
-                             4, 4),
-                MakeQuestion(1, 1, QStringLiteral("Capacidade técnico-operacional"), multiLine,
-                             15, 10),
-                MakeQuestion(1, 2, QStringLiteral("Capacidade técnico-operacional"), longText, 20,
-                             3),
-                MakeQuestion(2, 2, QStringLiteral("Metodologia de execução"),
-                             QStringLiteral("Cronograma físico"), 5, 1)});
+            d,
+            {MakeQuestion(2, 1, QStringLiteral("Metodologia de execução"),
+                          QStringLiteral("Plano de trabalho"), 8, 6),
+             // "fi" and "fl" without ligatures; an accent typed apart (NFD).
+             MakeQuestion(10, 1, QStringLiteral("Sustentabilidade"),
+                          QStringLiteral("Certificação de fluxos e gesta\u0303o de resi\u0301duos"),
+                          4, 4),
+             MakeQuestion(1, 1, QStringLiteral("Capacidade técnico-operacional"), multiLine, 15,
+                          10),
+             MakeQuestion(1, 2, QStringLiteral("Capacidade técnico-operacional"), longText, 20, 3),
+             MakeQuestion(2, 2, QStringLiteral("Metodologia de execução"),
+                          QStringLiteral("Cronograma físico"), 5, 1)});
         const QString pdf = Write(d, QStringLiteral("readback.pdf"));
         const int pages = PdfPages(pdf);
         QVERIFY(pages >= 1);
@@ -229,7 +229,8 @@ private Q_SLOTS:
                 .match(layout)
                 .hasMatch();
         };
-        QVERIFY(hasLine(QStringLiteral("^\\s*Fator 1\\) Capacidade técnico-operacional\\s+35\\s+13\\s*$")));
+        QVERIFY(hasLine(
+            QStringLiteral("^\\s*Fator 1\\) Capacidade técnico-operacional\\s+35\\s+13\\s*$")));
         QVERIFY(hasLine(QStringLiteral("^\\s*Fator 10\\) Sustentabilidade\\s+4\\s+4\\s*$")));
         QVERIFY(hasLine(QStringLiteral("^\\s*Fator 2\\) Metodologia de execução\\s+13\\s+7\\s*$")));
         QVERIFY(hasLine(QStringLiteral("^\\s*2\\.1\\) Plano de trabalho\\s+8\\s+6\\s*$")));
@@ -308,7 +309,8 @@ private Q_SLOTS:
         QString body;
         for (int page = 1; page <= pages; ++page) {
             for (const QString& line : PdfText(pdf, page, page).split(QLatin1Char('\n'))) {
-                if (line.contains(QStringLiteral("critério")) || line.contains(QStringLiteral("último-trecho")) ||
+                if (line.contains(QStringLiteral("critério")) ||
+                    line.contains(QStringLiteral("último-trecho")) ||
                     line.startsWith(QStringLiteral("1.2)")))
                     body += line + QLatin1Char(' ');
             }
@@ -395,7 +397,8 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("saida.pdf")});
 
         error.clear();
-        QVERIFY(!ProposalReport::WritePdf(d, folder.filePath(QStringLiteral("no/such.pdf")), &error));
+        QVERIFY(
+            !ProposalReport::WritePdf(d, folder.filePath(QStringLiteral("no/such.pdf")), &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!ProposalReport::WritePdf(d, folder.path(), &error));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),

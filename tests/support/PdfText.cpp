@@ -17,8 +17,7 @@ QString PdfText(const QString& pdf, int first, int last, bool layout)
     arguments << pdf << QStringLiteral("-");
     const ProgramResult result = Run(QStringLiteral("pdftotext"), arguments);
     if (!result.ok) {
-        QTest::qFail(qPrintable(QStringLiteral("pdftotext: ") + result.error), __FILE__,
-                     __LINE__);
+        QTest::qFail(qPrintable(QStringLiteral("pdftotext: ") + result.error), __FILE__, __LINE__);
         return QString();
     }
     return QString::fromUtf8(result.out);
