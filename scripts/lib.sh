@@ -11,7 +11,7 @@ BUILD_PACKAGES=(
 )
 # Packages the test suite needs besides (independent ZIP readers, benchmarks).
 TEST_PACKAGES=(
-    python3 unzip zip libbenchmark-dev locales
+    python3 unzip zip libbenchmark-dev locales poppler-utils
     xvfb xauth xdotool
     desktop-file-utils shared-mime-info
 )

@@ -12,6 +12,12 @@ Handler& Current()
     return handler;
 }
 
+SaveHandler& CurrentSave()
+{
+    static SaveHandler handler;
+    return handler;
+}
+
 // "*.ofertis" as "*.[Oo][Ff]...": file names on Linux have letter case.
 QString AnyCase(const QString& pattern)
 {
@@ -63,6 +69,29 @@ Handler SetHandler(Handler handler)
 {
     Handler previous = std::move(Current());
     Current() = std::move(handler);
+    return previous;
+}
+
+QString GetSaveFileName(const SaveRequest& request)
+{
+    if (const SaveHandler& handler = CurrentSave())
+        return handler(request);
+    QFileDialog dialog(request.parent, request.caption);
+    dialog.setNameFilter(request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.suggested.isEmpty())
+        dialog.selectFile(request.suggested);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
+SaveHandler SetSaveHandler(SaveHandler handler)
+{
+    SaveHandler previous = std::move(CurrentSave());
+    CurrentSave() = std::move(handler);
     return previous;
 }
 

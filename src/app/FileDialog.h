@@ -6,7 +6,8 @@
 
 class QWidget;
 
-// The file-open dialog, behind a replaceable function so that tests can answer it.
+// The file-open and file-save dialogs, behind replaceable functions so that
+// tests can answer them.
 namespace FileDialog {
 
 struct OpenRequest
@@ -30,5 +31,27 @@ QString GetOpenFileName(const OpenRequest& request);
 // Installs a handler and returns the one it replaces; an empty handler puts
 // back the real dialog.
 Handler SetHandler(Handler handler);
+
+struct SaveRequest
+{
+    QWidget* parent = nullptr;
+    QString caption;
+    // "PDF (*.pdf)"
+    QString filter;
+    // The full path offered: its folder opens, its name is filled in.
+    QString suggested;
+    // Added to a typed name that has no suffix ("pdf").
+    QString defaultSuffix;
+};
+
+// The chosen file's full path (the dialog asks before replacing a file), or
+// an empty text when the dialog was cancelled.
+using SaveHandler = std::function<QString(const SaveRequest& request)>;
+
+QString GetSaveFileName(const SaveRequest& request);
+
+// Installs a save handler and returns the one it replaces; an empty handler
+// puts back the real dialog.
+SaveHandler SetSaveHandler(SaveHandler handler);
 
 } // namespace FileDialog

@@ -7,6 +7,7 @@
 #include "app/FileDialog.h"
 #include "app/MaskEdit.h"
 #include "app/PanelStatusBar.h"
+#include "app/ProposalPrinting.h"
 #include "brdocs/Uvxfuncoesproposta.h"
 #include "brdocs/Uvxvalidacaocnpj.h"
 #include "brdocs/Uvxvalidacaocpf.h"
@@ -160,6 +161,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
     StatusBar->SetPanelText(1, TextoVersao());
     Proposta = std::make_unique<TvxLicitacaoTecnicaProposta>();
     DesabilitarSalvar();
+    AtualizarAcoesImpressao();
     AjustarMascaraDocumento();
     AtualizarTitulo();
 }
@@ -191,6 +193,25 @@ void TfrmPrincipal::CriarAcoes()
     mniArquivo->setObjectName(QStringLiteral("mniArquivo"));
     mniArquivo->addAction(acArquivoAbrir);
     mniArquivo->addAction(acArquivoSalvar);
+
+    // The proposal on paper.
+    acArquivoVisualizarImpressao = MakeAction(this, QStringLiteral("acArquivoVisualizarImpressao"),
+                                              QStringLiteral("&Visualizar impressão…"));
+    acArquivoImprimir =
+        MakeAction(this, QStringLiteral("acArquivoImprimir"), QStringLiteral("&Imprimir…"));
+    acArquivoImprimir->setShortcut(QKeySequence::Print);
+    acArquivoExportarPdf =
+        MakeAction(this, QStringLiteral("acArquivoExportarPdf"), QStringLiteral("&Exportar PDF…"));
+    connect(acArquivoVisualizarImpressao, &QAction::triggered, this,
+            [this] { RunGuarded([this] { acArquivoVisualizarImpressaoExecute(); }); });
+    connect(acArquivoImprimir, &QAction::triggered, this,
+            [this] { RunGuarded([this] { acArquivoImprimirExecute(); }); });
+    connect(acArquivoExportarPdf, &QAction::triggered, this,
+            [this] { RunGuarded([this] { acArquivoExportarPdfExecute(); }); });
+    mniArquivo->addSeparator();
+    mniArquivo->addAction(acArquivoVisualizarImpressao);
+    mniArquivo->addAction(acArquivoImprimir);
+    mniArquivo->addAction(acArquivoExportarPdf);
 
     pmRespostasAcoes = new QMenu(this);
     pmRespostasAcoes->setObjectName(QStringLiteral("pmRespostasAcoes"));
@@ -427,6 +448,7 @@ void TfrmPrincipal::AbrirArquivoEscolhido(const QString& Escolhido)
     CarregarProposta();
     desfazer.Dismiss();
     pnlFornecedor->setEnabled(true);
+    AtualizarAcoesImpressao();
 }
 
 void TfrmPrincipal::AbrirArquivo(const QString& Caminho)
@@ -742,4 +764,36 @@ void TfrmPrincipal::CopiarRespostasParaProposta()
         q.PontuacaoFornecedor = campos.PontoFornecedor.AsInteger();
         respostas.Add(q);
     }
+}
+
+// The proposal on paper (the document itself: report/ProposalReport)
+
+void TfrmPrincipal::AtualizarAcoesImpressao()
+{
+    for (QAction* action : {acArquivoVisualizarImpressao, acArquivoImprimir, acArquivoExportarPdf})
+        action->setEnabled(ArquivoCarregado());
+}
+
+ProposalReport::Document TfrmPrincipal::DocumentoImpresso()
+{
+    return ProposalPrinting::DocumentOf(*Proposta, edtDocumento->Text(), edtNomeFornecedor->text(),
+                                        *memRespostas, NomeArquivo, *acArquivoSalvar);
+}
+
+void TfrmPrincipal::acArquivoVisualizarImpressaoExecute()
+{
+    if (ArquivoCarregado())
+        ProposalPrinting::Preview(this, DocumentoImpresso());
+}
+
+void TfrmPrincipal::acArquivoImprimirExecute()
+{
+    if (ArquivoCarregado())
+        ProposalPrinting::Print(this, DocumentoImpresso());
+}
+
+void TfrmPrincipal::acArquivoExportarPdfExecute()
+{
+    if (ArquivoCarregado())
+        ProposalPrinting::ExportPdf(this, DocumentoImpresso(), NomeArquivo);
 }

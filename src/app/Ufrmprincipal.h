@@ -21,6 +21,9 @@ class QMimeData;
 class QPushButton;
 class QRadioButton;
 class TvxLicitacaoTecnicaProposta;
+namespace ProposalReport {
+struct Document;
+}
 
 // The main window: one technical proposal at a time.
 class TfrmPrincipal : public QMainWindow
@@ -41,6 +44,9 @@ public:
     void StatusBarResize();
     void acArquivoAbrirExecute();
     void acArquivoSalvarExecute();
+    void acArquivoVisualizarImpressaoExecute();
+    void acArquivoImprimirExecute();
+    void acArquivoExportarPdfExecute();
     void acZerarTodoFornecedorExecute();
     void acCopiarPtMaxParaFornecedorExecute();
     void rbCNPJClick();
@@ -78,6 +84,10 @@ private:
     void DesabilitarSalvar();
     void AtualizarTitulo();
     QString TextoVersao() const;
+    // Print preview, print and PDF: enabled while a proposal is open.
+    void AtualizarAcoesImpressao();
+    // What the window shows, as the printed document.
+    ProposalReport::Document DocumentoImpresso();
 
     void AbrirArquivoEscolhido(const QString& Escolhido);
     void CarregarProposta();
@@ -106,6 +116,9 @@ private:
     QMenu* pmRespostasAcoes = nullptr;
     QAction* acArquivoAbrir = nullptr;
     QAction* acArquivoSalvar = nullptr;
+    QAction* acArquivoVisualizarImpressao = nullptr;
+    QAction* acArquivoImprimir = nullptr;
+    QAction* acArquivoExportarPdf = nullptr;
     QAction* acZerarTodoFornecedor = nullptr;
     QAction* acCopiarPtMaxParaFornecedor = nullptr;
 

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/EventGuard.h"
+#include "app/PdfExport.h"
 #include "app/Ufrmprincipal.h"
 #include "rtl/Exceptions.h"
 
@@ -9,6 +10,9 @@
 
 int main(int argc, char** argv)
 {
+    // The PDF export runs without a display: decided before any window system.
+    if (PdfExport::Requested(argc, argv))
+        return PdfExport::RunHeadless(argc, argv);
     Application application(argc, argv);
     const CommandLine line = CommandLine::Parse(Application::arguments());
     if (!line.valid) {

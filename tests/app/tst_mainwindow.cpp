@@ -60,7 +60,9 @@ private Q_SLOTS:
         TfrmPrincipal window;
         auto* arquivo = Find<QMenu>(window, "mniArquivo");
         QCOMPARE(arquivo->title(), QStringLiteral("A&rquivo"));
-        QCOMPARE(arquivo->actions().size(), 2);
+        // Abrir and Salvar, then a separator and the three printing items
+        // (checked in tst_windowprint).
+        QCOMPARE(arquivo->actions().size(), 6);
         QCOMPARE(arquivo->actions()[0]->objectName(), QStringLiteral("acArquivoAbrir"));
         QCOMPARE(arquivo->actions()[0]->text(), QStringLiteral("&Abrir"));
         QCOMPARE(arquivo->actions()[1]->objectName(), QStringLiteral("acArquivoSalvar"));
@@ -73,8 +75,10 @@ private Q_SLOTS:
                  QStringLiteral("Zerar todas respostas do fornecedor"));
         QCOMPARE(popup->actions()[1]->text(),
                  QStringLiteral("Copiar pontuação máxima para todos itens"));
+        // Only Imprimir has a shortcut, the desktop's own (Ctrl+P).
         for (QAction* action : window.findChildren<QAction*>())
-            QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->objectName()));
+            if (action->objectName() != QStringLiteral("acArquivoImprimir"))
+                QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->objectName()));
     }
 
     void saveButtonFollowsTheAction()

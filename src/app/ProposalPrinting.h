@@ -1,0 +1,39 @@
+#pragma once
+
+#include "report/ProposalReport.h"
+
+#include <QString>
+
+class MemTable;
+class QAction;
+class QWidget;
+class TvxLicitacaoTecnicaProposta;
+
+// The window's print preview, print and PDF export of the open proposal.
+namespace ProposalPrinting {
+
+// What the window shows, as a document: the tender of `proposta`, the
+// supplier as typed, the answers table (a pending edit of the grid is posted
+// first, with its checks), the file's name and, with no unsaved changes (the
+// Save action disabled), the SHA-256 of the file on disk; a draft otherwise.
+// A file whose fingerprint cannot be read stops with a message.
+ProposalReport::Document DocumentOf(const TvxLicitacaoTecnicaProposta& proposta,
+                                    const QString& documento, const QString& nome,
+                                    MemTable& respostas, const QString& arquivo,
+                                    const QAction& salvar);
+
+// Qt's print preview dialog over the document.
+void Preview(QWidget* parent, const ProposalReport::Document& document);
+
+// The system's print dialog, then the document on the chosen printer.
+void Print(QWidget* parent, const ProposalReport::Document& document);
+
+// Asks for the PDF's name through the file dialog seam (the proposal's own
+// name with ".pdf", in its folder) and writes it; a cancelled dialog does
+// nothing, a failure stops with a message.
+void ExportPdf(QWidget* parent, const ProposalReport::Document& document, const QString& arquivo);
+
+// The name the PDF export suggests for the proposal at `arquivo`.
+QString SuggestedPdf(const QString& arquivo);
+
+} // namespace ProposalPrinting

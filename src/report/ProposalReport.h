@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+class MemTable;
+class QPagedPaintDevice;
+class TvxLicitacaoTecnicaProposta;
+
+// The filled-in proposal on paper: one layout for the printer, the print
+// preview and the PDF file. The document is built from the proposal's data
+// (the window's table or a model read from a file), then rendered on any
+// paged paint device.
+namespace ProposalReport {
+
+// One question as the answers table holds it.
+struct Question
+{
+    int fator = 0;
+    int numero = 0;
+    QString descricaoFator;
+    QString texto;
+    int maxima = 0;
+    // Empty when the supplier's cell is blank (it then counts as 0).
+    std::optional<int> fornecedor;
+};
+
+// A factor's questions, in table order, with their sums.
+struct Factor
+{
+    int codigo = 0;
+    QString descricao;
+    std::vector<Question> questoes;
+    qint64 maxima = 0;
+    qint64 fornecedor = 0;
+};
+
+// Everything the document shows.
+struct Document
+{
+    QString entidade;
+    int numeroLicitacao = 0;
+    int exercicio = 0;
+    QString modalidade;
+    // The supplier's document as typed or stored (punctuation or not).
+    QString documentoFornecedor;
+    QString nomeFornecedor;
+
+    // In the grid's order: by the text "N) description" (cut at the table's
+    // 500 characters), compared code unit by code unit.
+    std::vector<Factor> fatores;
+    qint64 totalMaxima = 0;
+    qint64 totalFornecedor = 0;
+
+    // The proposal file's name (without its folder), shown in every footer.
+    QString arquivo;
+    // True when what is shown differs from the saved file: the document then
+    // says so on every page and carries no fingerprint.
+    bool rascunho = false;
+    // The SHA-256 of the saved file's bytes, in lowercase hexadecimal.
+    QString sha256;
+    QDateTime geradoEm;
+
+    int QuestionCount() const;
+};
+
+// Groups questions into factors as the window's grid does and sums them.
+void SetQuestions(Document& document, const std::vector<Question>& questions);
+
+// The header, supplier and questions of a proposal model.
+Document FromModel(const TvxLicitacaoTecnicaProposta& model);
+
+// The questions of an open answers table, as stored (read without moving).
+std::vector<Question> QuestionsOf(const MemTable& table);
+
+// The supplier's document as shown on paper: "CNPJ 11.222.333/0001-81",
+// "CPF 123.456.789-09" (through Formatar_CPF_CNPJ), the text as it is when
+// it is neither, "CPF/CNPJ não informado" when blank.
+QString SupplierDocument(const QString& documento);
+
+// The lowercase hexadecimal SHA-256 of the file's bytes; nothing when the file
+// cannot be read, with the reason in `error`.
+std::optional<QString> FileFingerprint(const QString& path, QString* error = nullptr);
+
+// Renders the document on the device's pages as they are set (the printer's
+// paper, or A4 portrait for the PDF); returns the page count, 0 when the
+// device could not be painted on. The device must not have a painter active.
+int Render(const Document& document, QPagedPaintDevice& device);
+
+// Writes the document as a PDF at `path` through a temporary file beside it,
+// renamed into place once complete: nothing half-written is ever left there,
+// and an existing file is replaced only by a complete new one. False, with
+// the reason in `error`, when it could not be written.
+bool WritePdf(const Document& document, const QString& path, QString* error = nullptr);
+
+// The document's PDF in memory (for tests and benchmarks).
+QByteArray PdfBytes(const Document& document, int* pages = nullptr);
+
+// A4 portrait with the document's margins (for the PDF and as the printer's
+// first choice).
+void SetUpPage(QPagedPaintDevice& device);
+
+// The texts the document uses, for the tests.
+inline constexpr char kDraftNotice[] =
+    "RASCUNHO: há alterações não salvas. Este documento difere do arquivo salvo "
+    "e não tem impressão digital.";
+inline constexpr char kFingerprintLabel[] = "SHA-256 do arquivo salvo:";
+
+} // namespace ProposalReport

@@ -1,0 +1,269 @@
+// `ofertis --pdf PROPOSTA.Ofertis SAIDA.pdf`: the program itself run without
+// a display; its exit codes, its messages, and nothing half-written left at
+// the output path.
+#include "GuiTestMain.h"
+#include "PdfText.h"
+#include "TestFiles.h"
+#include "WindowFixture.h"
+#include "app/CommandLine.h"
+#include "app/PdfExport.h"
+#include "model/ProposalSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+
+using namespace window;
+
+namespace {
+
+struct Outcome
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+QString Program()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/ofertis");
+}
+
+// Runs the program with no display of any kind in its environment.
+Outcome Ofertis(const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"})
+        environment.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(environment);
+    process.start(Program(), arguments);
+    Outcome outcome;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return outcome;
+    outcome.code = process.exitCode();
+    outcome.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    outcome.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return outcome;
+}
+
+QString Sha256sum(const QString& path)
+{
+    const ProgramResult result = Run(QStringLiteral("sha256sum"), {path});
+    return result.ok ? QString::fromLatin1(result.out.left(64)) : QString();
+}
+
+QStringList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+} // namespace
+
+class TestPdfCommand : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString WriteProposal(const QString& folder, const QString& name, int perFactor = 2)
+    {
+        const QString path = QDir(folder).filePath(name);
+        Proposta p;
+        FillThreeFactors(p, perFactor);
+        p.DocumentoFornecedor = QStringLiteral("529.982.247-25");
+        p.NomeFornecedor = QStringLiteral("Fornecedora Çédula");
+        if (!Write(path, p))
+            qFatal("could not write %s", qPrintable(path));
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        QVERIFY2(!ProposalSettings::Password().isEmpty(), "no settings file");
+        QVERIFY2(QFileInfo(Program()).isExecutable(), qPrintable(Program()));
+    }
+
+    void commandLineReadsPdf()
+    {
+        const CommandLine line =
+            CommandLine::Parse({QStringLiteral("ofertis"), QStringLiteral("--pdf"),
+                                QStringLiteral("a.Ofertis"), QStringLiteral("b.pdf")});
+        QVERIFY(line.valid);
+        QVERIFY(line.Pdf());
+        QCOMPARE(line.pdfProposta, QStringLiteral("a.Ofertis"));
+        QCOMPARE(line.pdfSaida, QStringLiteral("b.pdf"));
+        QVERIFY(line.file.isEmpty());
+        for (const QStringList& wrong :
+             {QStringList{QStringLiteral("ofertis"), QStringLiteral("--pdf")},
+              QStringList{QStringLiteral("ofertis"), QStringLiteral("--pdf"), QStringLiteral("a")},
+              QStringList{QStringLiteral("ofertis"), QStringLiteral("--pdf"), QStringLiteral("a"),
+                          QStringLiteral("b"), QStringLiteral("c")},
+              QStringList{QStringLiteral("ofertis"), QStringLiteral("--pdf"), QString(),
+                          QStringLiteral("b")}})
+            QVERIFY(!CommandLine::Parse(wrong).valid);
+        QVERIFY(CommandLine::Usage().contains(
+            QStringLiteral("ofertis --pdf PROPOSTA.Ofertis SAIDA.pdf")));
+
+        const char* yes[] = {"ofertis", "a", "--pdf", nullptr};
+        const char* no[] = {"ofertis", "--pdfx", "a.Ofertis", nullptr};
+        QVERIFY(PdfExport::Requested(3, const_cast<char**>(yes)));
+        QVERIFY(!PdfExport::Requested(3, const_cast<char**>(no)));
+    }
+
+    void validFileWithoutADisplay()
+    {
+        QTemporaryDir folder;
+        const QString proposal = WriteProposal(folder.path(), QStringLiteral("válida.Ofertis"), 30);
+        const QString pdf = folder.filePath(QStringLiteral("saída.pdf"));
+        const Outcome outcome = Ofertis({QStringLiteral("--pdf"), proposal, pdf});
+        QCOMPARE(outcome.code, 0);
+        QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
+        QVERIFY(outcome.out.isEmpty());
+        QCOMPARE(FilesIn(folder.path()),
+                 QStringList({QStringLiteral("saída.pdf"), QStringLiteral("válida.Ofertis")}));
+        QVERIFY(ReadAll(pdf).startsWith("%PDF-"));
+
+        const int pages = PdfPages(pdf);
+        QVERIFY(pages >= 2);
+        const QString text = PdfText(pdf);
+        const QString flat = Squeezed(text);
+        QVERIFY(flat.contains(QStringLiteral("Prefeitura Municipal de Exemplo")));
+        QVERIFY(flat.contains(QStringLiteral("Fornecedora Çédula")));
+        QVERIFY(flat.contains(QStringLiteral("CPF 529.982.247-25")));
+        QVERIFY(flat.contains(QStringLiteral("Página 1 de %1").arg(pages)));
+        QVERIFY(flat.contains(QStringLiteral("Arquivo: válida.Ofertis")));
+        const QStringList found = Fingerprints(text);
+        QCOMPARE(found.size(), pages + 1);
+        for (const QString& hash : found)
+            QCOMPARE(hash, Sha256sum(proposal));
+
+        // The same in process.
+        const QString again = folder.filePath(QStringLiteral("de novo.pdf"));
+        QCOMPARE(ExportarPdf(proposal, again), 0);
+        QCOMPARE(PdfPages(again), pages);
+    }
+
+    void theExampleProposal()
+    {
+        const QString example =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/exemplo.Ofertis");
+        if (!QFileInfo::exists(example))
+            QSKIP("the example proposal is not built");
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath(QStringLiteral("exemplo.pdf"));
+        QCOMPARE(Ofertis({QStringLiteral("--pdf"), example, pdf}).code, 0);
+        const QString flat = Squeezed(PdfText(pdf));
+        QVERIFY(flat.contains(QStringLiteral("Prefeitura Municipal de Vale Verde do Sul")));
+        QVERIFY(flat.contains(QStringLiteral("Licitação nº 12/2024")));
+        QVERIFY(Fingerprints(flat).contains(Sha256sum(example)));
+    }
+
+    void aFileThatCannotBeOpened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        const QString open = QStringLiteral("Erro ao carregar arquivo.\nAbrirArquivoJSON\n");
+        QTest::newRow("wrong password") << QStringLiteral("password") << open;
+        QTest::newRow("missing") << QStringLiteral("missing") << open;
+        QTest::newRow("not a proposal") << QStringLiteral("text") << open;
+        QTest::newRow("newer version")
+            << QStringLiteral("newer")
+            << QStringLiteral("Ofertis desatualizado.\nBaixe o Ofertis atualizado no site da "
+                              "Vertaluz Sistemas!\n");
+    }
+
+    void aFileThatCannotBeOpened()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QTemporaryDir folder;
+        const QString proposal = folder.filePath(QStringLiteral("proposta.Ofertis"));
+        if (kind == QStringLiteral("password")) {
+            Proposta p;
+            FillThreeFactors(p);
+            p.Zip.Password = "outra senha";
+            QVERIFY(p.SalvarArquivoJSON(proposal));
+        } else if (kind == QStringLiteral("text")) {
+            WriteAll(proposal, QByteArrayLiteral("não é uma proposta"));
+        } else if (kind == QStringLiteral("newer")) {
+            Proposta p;
+            FillThreeFactors(p);
+            p.Versao = 99;
+            QVERIFY(Write(proposal, p));
+        }
+        const QStringList before = FilesIn(folder.path());
+        const QString pdf = folder.filePath(QStringLiteral("saida.pdf"));
+        const Outcome outcome = Ofertis({QStringLiteral("--pdf"), proposal, pdf});
+        QCOMPARE(outcome.code, 1);
+        QCOMPARE(outcome.err, message);
+        QVERIFY(outcome.out.isEmpty());
+        QVERIFY(!QFileInfo::exists(pdf));
+        QCOMPARE(FilesIn(folder.path()), before);
+    }
+
+    void anOutputThatCannotBeWritten()
+    {
+        QTemporaryDir folder;
+        const QString proposal = WriteProposal(folder.path(), QStringLiteral("p.Ofertis"), 60);
+        const QByteArray proposalBytes = ReadAll(proposal);
+
+        // A folder that does not exist.
+        Outcome outcome = Ofertis({QStringLiteral("--pdf"), proposal,
+                                   folder.filePath(QStringLiteral("não existe/saida.pdf"))});
+        QCOMPARE(outcome.code, 1);
+        QVERIFY2(outcome.err.startsWith(QStringLiteral("Não foi possível gravar o PDF em ")),
+                 qPrintable(outcome.err));
+        QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("não existe"))));
+
+        // A folder in the output's place.
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("pasta.pdf")));
+        outcome = Ofertis(
+            {QStringLiteral("--pdf"), proposal, folder.filePath(QStringLiteral("pasta.pdf"))});
+        QCOMPARE(outcome.code, 1);
+        QVERIFY(!outcome.err.isEmpty());
+        QVERIFY(QFileInfo(folder.filePath(QStringLiteral("pasta.pdf"))).isDir());
+
+        // The proposal itself.
+        outcome = Ofertis({QStringLiteral("--pdf"), proposal, proposal});
+        QCOMPARE(outcome.code, 1);
+        QCOMPARE(ReadAll(proposal), proposalBytes);
+
+        // A disk that fills up midway: the earlier file stays as it was,
+        // and no temporary file is left beside it.
+        const QString pdf = folder.filePath(QStringLiteral("saida.pdf"));
+        WriteAll(pdf, QByteArrayLiteral("PDF anterior"));
+        const QStringList before = FilesIn(folder.path());
+        {
+            // Inherited by the program: its writes fail past 8 KiB.
+            const FileSizeLimit full(8192);
+            outcome = Ofertis({QStringLiteral("--pdf"), proposal, pdf});
+        }
+        QCOMPARE(outcome.code, 1);
+        QVERIFY2(outcome.err.startsWith(QStringLiteral("Não foi possível gravar o PDF em ")),
+                 qPrintable(outcome.err));
+        QCOMPARE(ReadAll(pdf), QByteArrayLiteral("PDF anterior"));
+        QCOMPARE(FilesIn(folder.path()), before);
+        QCOMPARE(ReadAll(proposal), proposalBytes);
+    }
+
+    void aWrongCommandLineGetsTheUsage()
+    {
+        for (const QStringList& arguments :
+             {QStringList{QStringLiteral("--pdf")},
+              QStringList{QStringLiteral("--pdf"), QStringLiteral("a.Ofertis")},
+              QStringList{QStringLiteral("a.Ofertis"), QStringLiteral("--pdf"),
+                          QStringLiteral("b.pdf")}}) {
+            const Outcome outcome = Ofertis(arguments);
+            QCOMPARE(outcome.code, 2);
+            QVERIFY(outcome.err.contains(QStringLiteral("Uso: ofertis")));
+            QVERIFY(outcome.err.contains(QStringLiteral("--pdf PROPOSTA.Ofertis SAIDA.pdf")));
+        }
+    }
+};
+
+OFERTIS_GUI_TEST_MAIN(TestPdfCommand)
+#include "tst_pdfcommand.moc"
