@@ -5,7 +5,7 @@
 // Run: build/test/bin/bench_report (counters: bytes = PDF size, pages).
 
 #include "model/Uvxlicitacaotecnicaproposta.h"
-#include "report/ProposalReport.h"
+#include "app/ProposalReport.h"
 
 #include <QFile>
 #include <QGuiApplication>

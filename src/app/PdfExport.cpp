@@ -1,8 +1,8 @@
 #include "app/PdfExport.h"
 
 #include "app/CommandLine.h"
+#include "app/ProposalReport.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
-#include "report/ProposalReport.h"
 #include "rtl/Exceptions.h"
 
 #include <QDateTime>

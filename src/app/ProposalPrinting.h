@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/ProposalReport.h"
+#include "app/ProposalReport.h"
 
 #include <QString>
 

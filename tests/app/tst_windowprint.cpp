@@ -7,7 +7,7 @@
 #include "WindowFixture.h"
 #include "app/FileDialog.h"
 #include "model/ProposalSettings.h"
-#include "report/ProposalReport.h"
+#include "app/ProposalReport.h"
 
 #include <QDir>
 #include <QMenu>

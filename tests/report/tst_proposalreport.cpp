@@ -3,7 +3,7 @@
 #include "GuiTestMain.h"
 #include "PdfText.h"
 #include "TestFiles.h"
-#include "report/ProposalReport.h"
+#include "app/ProposalReport.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
-#include "report/ProposalReport.h"
+#include "app/ProposalReport.h"
 
+#include "app/AnswersTable.h"
 #include "brdocs/Uvxfuncoesproposta.h"
-#include "data/AnswersTable.h"
 #include "data/MemTable.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
 
