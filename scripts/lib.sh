@@ -9,11 +9,13 @@ BUILD_PACKAGES=(
     libquazip1-qt6-dev zlib1g-dev
     fonts-dejavu-core
 )
-# Packages the test suite needs besides (independent ZIP readers, benchmarks).
+# Packages the test suite needs besides (independent ZIP readers, benchmarks,
+# the desktop, manual page, AppStream and Debian package checkers).
 TEST_PACKAGES=(
     python3 unzip zip libbenchmark-dev locales poppler-utils
     xvfb xauth xdotool
     desktop-file-utils shared-mime-info
+    man-db lintian appstream dpkg-dev
 )
 # Packages for starting the program without a display.
 RUN_PACKAGES=(

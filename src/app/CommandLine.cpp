@@ -1,32 +1,223 @@
 #include "app/CommandLine.h"
 
-CommandLine CommandLine::Parse(const QStringList& arguments)
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <algorithm>
+
+#ifndef OFERTIS_VERSION
+#error "OFERTIS_VERSION must come from the build (CMake's project version)"
+#endif
+
+namespace {
+
+// The program's own options: their names, the name of their value (none for a
+// switch) and their line in the usage.
+struct OptionSpec
+{
+    QStringList names;
+    QString valueName;
+    QString description;
+};
+
+const QList<OptionSpec>& Options()
+{
+    static const QList<OptionSpec> options = {
+        {{QStringLiteral("h"), QStringLiteral("help")},
+         {},
+         QStringLiteral("mostra este modo de uso e termina")},
+        {{QStringLiteral("v"), QStringLiteral("version")},
+         {},
+         QStringLiteral("mostra a versão do Ofertis e termina")},
+        {{QStringLiteral("pdf")},
+         {},
+         QStringLiteral("grava o PDF da proposta PROPOSTA.Ofertis em SAIDA.pdf,\n"
+                        "sem abrir janela e sem precisar de tela")},
+    };
+    return options;
+}
+
+// The forms of the command, one line each, after "ofertis ".
+const QStringList& Synopsis()
+{
+    static const QStringList synopsis = {
+        QStringLiteral("[ARQUIVO.Ofertis]"),
+        QStringLiteral("--pdf PROPOSTA.Ofertis SAIDA.pdf"),
+        QStringLiteral("-h | --help"),
+        QStringLiteral("-v | --version"),
+    };
+    return synopsis;
+}
+
+// Qt's own command-line options (QGuiApplication, QApplication, X11), which
+// the application object takes out of argv; accepted here and not shown.
+const QList<OptionSpec>& QtOptions()
+{
+    static const QList<OptionSpec> options = [] {
+        QList<OptionSpec> list;
+        for (const char* name :
+             {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+              "qwindowicon", "qwindowtitle", "session", "display", "geometry", "title", "name",
+              "visual", "ncols", "style", "stylesheet"})
+            list.append({{QLatin1String(name)}, QStringLiteral("valor"), {}});
+        for (const char* name : {"reverse", "nograb", "dograb", "sync", "cmap", "widgetcount"})
+            list.append({{QLatin1String(name)}, {}, {}});
+        return list;
+    }();
+    return options;
+}
+
+QCommandLineOption ToOption(const OptionSpec& spec, bool hidden)
+{
+    QCommandLineOption option(spec.names, spec.description, spec.valueName);
+    if (hidden)
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+    return option;
+}
+
+// The spec of the option named `name` (without its dashes), if any.
+const OptionSpec* Find(const QString& name)
+{
+    for (const auto* list : {&Options(), &QtOptions()}) {
+        for (const OptionSpec& spec : *list) {
+            if (spec.names.contains(name))
+                return &spec;
+        }
+    }
+    return nullptr;
+}
+
+// What is wrong with a line the parser refused, in Portuguese. Found from the
+// arguments themselves: the parser's own text is Qt's, translated or not
+// depending on the translators installed.
+QString ParseError(const QCommandLineParser& parser, const QStringList& arguments)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            break;
+        if (argument.size() < 2 || !argument.startsWith(QLatin1Char('-')))
+            continue;
+        const QString typed = argument.section(QLatin1Char('='), 0, 0);
+        const QString name = typed.mid(typed.startsWith(QLatin1String("--")) ? 2 : 1);
+        if (unknown.contains(name))
+            return QStringLiteral("opção desconhecida: ") + typed;
+        const OptionSpec* spec = Find(name);
+        if (!spec)
+            continue;
+        const bool attached = argument.contains(QLatin1Char('='));
+        if (spec->valueName.isEmpty() && attached)
+            return QStringLiteral("a opção ") + typed + QStringLiteral(" não aceita valor");
+        if (!spec->valueName.isEmpty() && !attached) {
+            if (i + 1 == arguments.size())
+                return QStringLiteral("falta o valor da opção ") + typed;
+            ++i; // its value
+        }
+    }
+    return QStringLiteral("linha de comando inválida");
+}
+
+CommandLine Invalid(const QString& error)
 {
     CommandLine line;
-    const QStringList rest = arguments.mid(1);
-    if (rest.isEmpty())
-        return line;
-    if (rest.front() == QStringLiteral("--pdf")) {
-        line.valid = rest.size() == 3 && !rest.at(1).isEmpty() && !rest.at(2).isEmpty();
-        if (line.valid) {
-            line.pdfProposta = rest.at(1);
-            line.pdfSaida = rest.at(2);
-        }
+    line.action = CommandLine::Action::Invalid;
+    line.error = error;
+    return line;
+}
+
+} // namespace
+
+CommandLine CommandLine::Parse(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    // "-platform" is one option, as Qt's own parsing has it; "-h" and "-v" too.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const OptionSpec& spec : Options())
+        parser.addOption(ToOption(spec, false));
+    for (const OptionSpec& spec : QtOptions())
+        parser.addOption(ToOption(spec, true));
+
+    if (!parser.parse(arguments.isEmpty() ? QStringList{QStringLiteral("ofertis")} : arguments))
+        return Invalid(ParseError(parser, arguments));
+
+    CommandLine line;
+    if (parser.isSet(QStringLiteral("help"))) {
+        line.action = Action::Help;
         return line;
     }
-    // One file, and nothing that looks like an option.
-    if (rest.size() != 1 || rest.front().isEmpty() || rest.front().startsWith(QLatin1Char('-'))) {
-        line.valid = false;
+    if (parser.isSet(QStringLiteral("version"))) {
+        line.action = Action::Version;
         return line;
     }
-    line.file = rest.front();
+
+    const QStringList files = parser.positionalArguments();
+    if (parser.isSet(QStringLiteral("pdf"))) {
+        if (files.size() != 2 || files.at(0).isEmpty() || files.at(1).isEmpty())
+            return Invalid(QStringLiteral("--pdf pede a proposta e o PDF: --pdf PROPOSTA.Ofertis "
+                                          "SAIDA.pdf"));
+        line.action = Action::Pdf;
+        line.file = files.at(0);
+        line.output = files.at(1);
+        return line;
+    }
+    if (files.size() > 1)
+        return Invalid(QStringLiteral("mais de um arquivo: ") + files.join(QLatin1Char(' ')));
+    if (files.size() == 1) {
+        if (files.front().isEmpty())
+            return Invalid(QStringLiteral("nome de arquivo vazio"));
+        line.file = files.front();
+    }
     return line;
 }
 
 QString CommandLine::Usage()
 {
-    return QStringLiteral("Uso: ofertis [ARQUIVO.Ofertis]\n"
-                          "Abre o Ofertis e, se informado, o arquivo de proposta.\n"
-                          "     ofertis --pdf PROPOSTA.Ofertis SAIDA.pdf\n"
-                          "Grava o PDF da proposta em SAIDA.pdf, sem abrir janela.\n");
+    QString text;
+    for (qsizetype i = 0; i < Synopsis().size(); ++i)
+        text += (i == 0 ? QStringLiteral("Uso: ofertis ") : QStringLiteral("     ofertis ")) +
+                Synopsis().at(i) + QLatin1Char('\n');
+    text += QStringLiteral(
+        "\n"
+        "Preenchimento de propostas técnicas de licitação: abre a janela do Ofertis\n"
+        "e, se informado, o arquivo de proposta ARQUIVO.Ofertis.\n"
+        "\n"
+        "Opções:\n");
+
+    // Each option's names (and value), then its description in one column.
+    QList<QPair<QString, QString>> rows;
+    for (const OptionSpec& spec : Options()) {
+        QStringList names;
+        for (const QString& name : spec.names)
+            names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        QString left = names.join(QStringLiteral(", "));
+        if (!spec.valueName.isEmpty())
+            left += QLatin1Char(' ') + spec.valueName;
+        rows.append({left, spec.description});
+    }
+    rows.append({QStringLiteral("--"),
+                 QStringLiteral("fim das opções: o que vem depois é arquivo, mesmo que\n"
+                                "comece com \"-\"")});
+    qsizetype width = 0;
+    for (const auto& row : rows)
+        width = std::max(width, row.first.size());
+    for (const auto& row : rows) {
+        const QString indent = QString(width + 5, QLatin1Char(' '));
+        QString description = row.second;
+        description.replace(QLatin1Char('\n'), QLatin1Char('\n') + indent);
+        text += QStringLiteral("  ") + row.first.leftJustified(width + 3) + description +
+                QLatin1Char('\n');
+    }
+
+    text += QStringLiteral("\n"
+                           "Códigos de saída: 0 sucesso; 1 nenhuma tela disponível para a janela,\n"
+                           "ou a proposta não pôde ser lida ou o PDF gravado (--pdf); 2 linha de\n"
+                           "comando inválida.\n"
+                           "Sem tela (num servidor, por ssh), abra o Ofertis numa tela virtual:\n"
+                           "xvfb-run -a ofertis [ARQUIVO.Ofertis]\n");
+    return text;
+}
+
+QString CommandLine::VersionText()
+{
+    return QStringLiteral("ofertis ") + QStringLiteral(OFERTIS_VERSION);
 }

@@ -3,20 +3,54 @@
 #include <QString>
 #include <QStringList>
 
-// The program's command line: nothing, one proposal file to open, or
-// `--pdf PROPOSTA SAIDA` to write a proposal's PDF without a window.
+// The program's command line, read with one QCommandLineParser before any
+// application object exists (so that --help, --version and a wrong line need
+// no display):
+//
+//   ofertis [ARQUIVO.Ofertis]   open the window, and the proposal if given
+//   ofertis --pdf PROPOSTA SAIDA the proposal's PDF, written without a window
+//   ofertis -h | --help         the usage on standard output, exit code 0
+//   ofertis -v | --version      "ofertis <version>" on standard output, exit 0
+//   anything else               the usage on standard error, exit code 2
+//
+// Qt's own options (-platform, -style, -reverse, ...) are accepted and left
+// for the application object, which takes them out of argv.
+//
+// A new mode is one more entry in the option table of CommandLine.cpp (its
+// usage line and description), one more Action, and its check of the
+// positional arguments in Parse (for example an option that takes two files:
+// exactly two positional arguments, kept in `file` and `output`).
 struct CommandLine
 {
-    bool valid = true;
+    enum class Action
+    {
+        Open,    // the window; `file` when one was given
+        Pdf,     // the PDF of `file` written at `output`, without a display
+        Help,    // print Usage() on standard output, exit 0
+        Version, // print VersionText() on standard output, exit 0
+        Invalid, // print `error` and Usage() on standard error, exit 2
+    };
+
+    Action action = Action::Open;
     QString file;
-    QString pdfProposta;
-    QString pdfSaida;
+    // Action::Pdf: where the PDF goes.
+    QString output;
+    // Action::Invalid: what is wrong, one line in Portuguese.
+    QString error;
 
-    bool Pdf() const { return !pdfSaida.isEmpty(); }
+    bool valid() const { return action != Action::Invalid; }
 
-    // `arguments` as QCoreApplication::arguments() gives them (the program
-    // first, Qt's own options already taken out).
+    // `arguments` as the program received them (the program first).
     static CommandLine Parse(const QStringList& arguments);
 
+    // The usage text, in Portuguese, ending with a line break.
     static QString Usage();
+
+    // "ofertis <version>", the version of the build (CMake's project version).
+    static QString VersionText();
+
+    // Exit codes.
+    static constexpr int kExitOk = 0;
+    static constexpr int kExitNoDisplay = 1;
+    static constexpr int kExitUsage = 2;
 };

@@ -73,14 +73,6 @@ int ExportarPdf(const QString& proposta, const QString& saida)
 
 namespace PdfExport {
 
-bool Requested(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (argv[i] && std::strcmp(argv[i], "--pdf") == 0)
-            return true;
-    return false;
-}
-
 namespace {
 
 // Standard error carries the export's own reasons only: Qt's notes about the
@@ -96,19 +88,14 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 
 } // namespace
 
-int RunHeadless(int argc, char** argv)
+int RunHeadless(int argc, char** argv, const QString& proposta, const QString& saida)
 {
     qInstallMessageHandler(QuietMessages);
     // No window system: Qt draws fonts and pages on its offscreen platform.
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QGuiApplication application(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    const CommandLine line = CommandLine::Parse(QGuiApplication::arguments());
-    if (!line.valid || !line.Pdf()) {
-        std::fputs(CommandLine::Usage().toLocal8Bit().constData(), stderr);
-        return 2;
-    }
-    return ExportarPdf(line.pdfProposta, line.pdfSaida);
+    return ExportarPdf(proposta, saida);
 }
 
 } // namespace PdfExport

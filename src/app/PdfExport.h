@@ -6,15 +6,10 @@
 // without a display and without a window.
 namespace PdfExport {
 
-// Whether the program's arguments ask for the PDF ("--pdf" among them): then
-// no window system is needed, and RunHeadless does the whole run.
-bool Requested(int argc, char** argv);
-
-// The headless run: an application object on Qt's offscreen platform, the
-// command line read, the PDF written. Returns the exit code: 0, 1 when the
-// proposal cannot be read or the PDF cannot be written, 2 with the usage on
-// standard error for a command line that is not right.
-int RunHeadless(int argc, char** argv);
+// The headless run: an application object on Qt's offscreen platform, then
+// the PDF of `proposta` written at `saida`. Returns the exit code: 0, or 1 when
+// the proposal cannot be read or the PDF cannot be written.
+int RunHeadless(int argc, char** argv, const QString& proposta, const QString& saida);
 
 } // namespace PdfExport
 

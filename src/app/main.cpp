@@ -5,20 +5,95 @@
 #include "app/Ufrmprincipal.h"
 #include "rtl/Exceptions.h"
 
+#include <QStringList>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+void Print(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fflush(stream);
+}
+
+// While the application object connects to the display, Qt's messages are
+// held back: when no display can be had, Qt ends with a fatal message (and an
+// abort) in English; the program says so in one Portuguese line instead and
+// ends with its own exit code. Once connected, what was held is printed.
+namespace start {
+bool connecting = false;
+QStringList held;
+QByteArray program;
+QtMessageHandler previous = nullptr;
+
+void Handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (!connecting) {
+        previous(type, context, message);
+        return;
+    }
+    if (type != QtFatalMsg) {
+        held << qFormatLogMessage(type, context, message);
+        return;
+    }
+    Print(stderr, QStringLiteral("Nenhuma tela disponível (DISPLAY vazio ou inacessível): "
+                                 "inicie o Ofertis com: xvfb-run -a ") +
+                      QString::fromLocal8Bit(program) + QLatin1Char('\n'));
+    std::_Exit(CommandLine::kExitNoDisplay);
+}
+
+// Creates the application object, or ends the program when there is no display.
+std::unique_ptr<Application> Connect(int& argc, char** argv)
+{
+    program = argc > 0 ? QByteArray(argv[0]) : QByteArrayLiteral("ofertis");
+    connecting = true;
+    previous = qInstallMessageHandler(Handler);
+    auto application = std::make_unique<Application>(argc, argv);
+    connecting = false;
+    qInstallMessageHandler(previous);
+    for (const QString& line : std::as_const(held))
+        Print(stderr, line + QLatin1Char('\n'));
+    held.clear();
+    return application;
+}
+} // namespace start
+
+QStringList Arguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    // The PDF export runs without a display: decided before any window system.
-    if (PdfExport::Requested(argc, argv))
-        return PdfExport::RunHeadless(argc, argv);
-    Application application(argc, argv);
-    const CommandLine line = CommandLine::Parse(Application::arguments());
-    if (!line.valid) {
-        std::fputs(CommandLine::Usage().toLocal8Bit().constData(), stderr);
-        return 2;
+    // The command line first, with no application object: --help, --version
+    // and a wrong line need no display.
+    const CommandLine line = CommandLine::Parse(Arguments(argc, argv));
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        Print(stdout, CommandLine::Usage());
+        return CommandLine::kExitOk;
+    case CommandLine::Action::Version:
+        Print(stdout, CommandLine::VersionText() + QLatin1Char('\n'));
+        return CommandLine::kExitOk;
+    case CommandLine::Action::Invalid:
+        Print(stderr, QStringLiteral("ofertis: ") + line.error + QStringLiteral("\n\n") +
+                          CommandLine::Usage());
+        return CommandLine::kExitUsage;
+    case CommandLine::Action::Pdf:
+        return PdfExport::RunHeadless(argc, argv, line.file, line.output);
+    case CommandLine::Action::Open:
+        break;
     }
+
+    const std::unique_ptr<Application> application = start::Connect(argc, argv);
     try {
         TfrmPrincipal form;
         frmPrincipal = &form;
@@ -34,5 +109,5 @@ int main(int argc, char** argv)
         frmPrincipal = nullptr;
         ShowException(Exception());
     }
-    return 0;
+    return CommandLine::kExitOk;
 }

@@ -92,11 +92,9 @@ private Q_SLOTS:
         const CommandLine line =
             CommandLine::Parse({QStringLiteral("ofertis"), QStringLiteral("--pdf"),
                                 QStringLiteral("a.Ofertis"), QStringLiteral("b.pdf")});
-        QVERIFY(line.valid);
-        QVERIFY(line.Pdf());
-        QCOMPARE(line.pdfProposta, QStringLiteral("a.Ofertis"));
-        QCOMPARE(line.pdfSaida, QStringLiteral("b.pdf"));
-        QVERIFY(line.file.isEmpty());
+        QVERIFY(line.action == CommandLine::Action::Pdf);
+        QCOMPARE(line.file, QStringLiteral("a.Ofertis"));
+        QCOMPARE(line.output, QStringLiteral("b.pdf"));
         for (const QStringList& wrong :
              {QStringList{QStringLiteral("ofertis"), QStringLiteral("--pdf")},
               QStringList{QStringLiteral("ofertis"), QStringLiteral("--pdf"), QStringLiteral("a")},
@@ -104,14 +102,9 @@ private Q_SLOTS:
                           QStringLiteral("b"), QStringLiteral("c")},
               QStringList{QStringLiteral("ofertis"), QStringLiteral("--pdf"), QString(),
                           QStringLiteral("b")}})
-            QVERIFY(!CommandLine::Parse(wrong).valid);
+            QVERIFY(!CommandLine::Parse(wrong).valid());
         QVERIFY(CommandLine::Usage().contains(
             QStringLiteral("ofertis --pdf PROPOSTA.Ofertis SAIDA.pdf")));
-
-        const char* yes[] = {"ofertis", "a", "--pdf", nullptr};
-        const char* no[] = {"ofertis", "--pdfx", "a.Ofertis", nullptr};
-        QVERIFY(PdfExport::Requested(3, const_cast<char**>(yes)));
-        QVERIFY(!PdfExport::Requested(3, const_cast<char**>(no)));
     }
 
     void validFileWithoutADisplay()
@@ -255,8 +248,10 @@ private Q_SLOTS:
         for (const QStringList& arguments :
              {QStringList{QStringLiteral("--pdf")},
               QStringList{QStringLiteral("--pdf"), QStringLiteral("a.Ofertis")},
-              QStringList{QStringLiteral("a.Ofertis"), QStringLiteral("--pdf"),
-                          QStringLiteral("b.pdf")}}) {
+              QStringList{QStringLiteral("--pdf"), QStringLiteral("a.Ofertis"),
+                          QStringLiteral("b.pdf"), QStringLiteral("c.pdf")},
+              QStringList{QStringLiteral("--pdf"), QStringLiteral("--nao-existe"),
+                          QStringLiteral("a.Ofertis"), QStringLiteral("b.pdf")}}) {
             const Outcome outcome = Ofertis(arguments);
             QCOMPARE(outcome.code, 2);
             QVERIFY(outcome.err.contains(QStringLiteral("Uso: ofertis")));

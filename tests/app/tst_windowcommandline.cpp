@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QUrl>
 
 using namespace window;
@@ -83,31 +84,71 @@ private Q_SLOTS:
     void parse_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("action");
         QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("error");
         const QString program = QStringLiteral("ofertis");
-        QTest::newRow("nothing") << QStringList{program} << true << QString();
-        QTest::newRow("one file") << QStringList{program, QStringLiteral("a b.Ofertis")} << true
-                                  << QStringLiteral("a b.Ofertis");
-        QTest::newRow("two files")
-            << QStringList{program, QStringLiteral("a.Ofertis"), QStringLiteral("b.Ofertis")}
-            << false << QString();
-        QTest::newRow("an option")
-            << QStringList{program, QStringLiteral("--help")} << false << QString();
-        QTest::newRow("option and file")
-            << QStringList{program, QStringLiteral("-v"), QStringLiteral("a.Ofertis")} << false
-            << QString();
-        QTest::newRow("empty argument") << QStringList{program, QString()} << false << QString();
+        const int open = int(CommandLine::Action::Open);
+        const int help = int(CommandLine::Action::Help);
+        const int version = int(CommandLine::Action::Version);
+        const int invalid = int(CommandLine::Action::Invalid);
+        auto row = [&](const char* name, const QStringList& rest, int action,
+                       const QString& file = {}, const QString& error = {}) {
+            QTest::newRow(name) << (QStringList{program} + rest) << action << file << error;
+        };
+        row("nothing", {}, open);
+        row("one file", {QStringLiteral("a b.Ofertis")}, open, QStringLiteral("a b.Ofertis"));
+        row("file after --", {QStringLiteral("--"), QStringLiteral("-a.Ofertis")}, open,
+            QStringLiteral("-a.Ofertis"));
+        row("Qt's options",
+            {QStringLiteral("-style"), QStringLiteral("fusion"), QStringLiteral("-reverse"),
+             QStringLiteral("a.Ofertis")},
+            open, QStringLiteral("a.Ofertis"));
+        row("--help", {QStringLiteral("--help")}, help);
+        row("-h", {QStringLiteral("-h")}, help);
+        row("help and a file", {QStringLiteral("a.Ofertis"), QStringLiteral("--help")}, help);
+        row("--version", {QStringLiteral("--version")}, version);
+        row("-v and a file", {QStringLiteral("-v"), QStringLiteral("a.Ofertis")}, version);
+        row("two files", {QStringLiteral("a.Ofertis"), QStringLiteral("b.Ofertis")}, invalid, {},
+            QStringLiteral("mais de um arquivo: a.Ofertis b.Ofertis"));
+        row("unknown option", {QStringLiteral("--nao-existe"), QStringLiteral("a")}, invalid, {},
+            QStringLiteral("opção desconhecida: --nao-existe"));
+        row("unknown short option", {QStringLiteral("-x")}, invalid, {},
+            QStringLiteral("opção desconhecida: -x"));
+        row("unknown option and help", {QStringLiteral("--help"), QStringLiteral("--nao")}, invalid,
+            {}, QStringLiteral("opção desconhecida: --nao"));
+        row("value for a switch", {QStringLiteral("--help=sim")}, invalid, {},
+            QStringLiteral("a opção --help não aceita valor"));
+        row("missing value", {QStringLiteral("-platform")}, invalid, {},
+            QStringLiteral("falta o valor da opção -platform"));
+        row("empty argument", {QString()}, invalid, {}, QStringLiteral("nome de arquivo vazio"));
     }
 
     void parse()
     {
         QFETCH(QStringList, arguments);
-        QFETCH(bool, valid);
+        QFETCH(int, action);
         QFETCH(QString, file);
+        QFETCH(QString, error);
         const CommandLine line = CommandLine::Parse(arguments);
-        QCOMPARE(line.valid, valid);
+        QCOMPARE(int(line.action), action);
+        QCOMPARE(line.valid(), action != int(CommandLine::Action::Invalid));
         QCOMPARE(line.file, file);
+        QCOMPARE(line.error, error);
+    }
+
+    void usageIsPortugueseAndFitsATerminal()
+    {
+        const QString usage = CommandLine::Usage();
+        QVERIFY(usage.startsWith(QStringLiteral("Uso: ofertis [ARQUIVO.Ofertis]\n")));
+        QVERIFY(usage.endsWith(QLatin1Char('\n')));
+        for (const QString& needle :
+             {QStringLiteral("-h, --help"), QStringLiteral("-v, --version"),
+              QStringLiteral("Códigos de saída"), QStringLiteral("xvfb-run -a ofertis")})
+            QVERIFY2(usage.contains(needle), qPrintable(needle));
+        for (const QString& line : usage.split(QLatin1Char('\n')))
+            QVERIFY2(line.size() <= 80, qPrintable(line));
+        QCOMPARE(CommandLine::VersionText(), QStringLiteral("ofertis " OFERTIS_EXPECTED_VERSION));
     }
 
     // Every way of opening a file ends as choosing it in the dialog does.
@@ -186,23 +227,85 @@ private Q_SLOTS:
         QCOMPARE(w.boxes.count(), 0);
     }
 
-    void badCommandLineGetsUsageAndExitCode2()
+    // The real program, with no display at all: what it prints, where, and its
+    // exit code, for each kind of command line.
+    void realProgramWithoutDisplay_data()
     {
-        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/ofertis");
-        const QList<QStringList> cases = {
-            {QStringLiteral("a.Ofertis"), QStringLiteral("b.Ofertis")},
-            {QStringLiteral("--help")},
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("display"); // DISPLAY, or nothing when empty
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+
+        const QString usage = CommandLine::Usage();
+        const QString version = QStringLiteral("ofertis " OFERTIS_EXPECTED_VERSION "\n");
+        const QString noDisplay =
+            QStringLiteral("Nenhuma tela disponível (DISPLAY vazio ou inacessível): inicie o "
+                           "Ofertis com: xvfb-run -a ") +
+            Program() + QLatin1Char('\n');
+        auto bad = [&](const QString& error) {
+            return QStringLiteral("ofertis: ") + error + QStringLiteral("\n\n") + usage;
         };
-        for (const QStringList& arguments : cases) {
-            QProcess process;
-            process.start(program, arguments);
-            QVERIFY(process.waitForFinished(30000));
-            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(process.exitCode(), 2);
-            QVERIFY(QString::fromLocal8Bit(process.readAllStandardError())
-                        .contains(QStringLiteral("Uso: ofertis")));
-            QVERIFY(process.readAllStandardOutput().isEmpty());
-        }
+        const QString a = QStringLiteral("a.Ofertis");
+        const QString b = QStringLiteral("b.Ofertis");
+
+        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << QString() << 0 << usage
+                                << QString();
+        QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << QString() << 0 << usage
+                            << QString();
+        QTest::newRow("--version")
+            << QStringList{QStringLiteral("--version")} << QString() << 0 << version << QString();
+        QTest::newRow("-v") << QStringList{QStringLiteral("-v")} << QString() << 0 << version
+                            << QString();
+        QTest::newRow("unknown option")
+            << QStringList{QStringLiteral("--nao-existe"), a, b} << QString() << 2 << QString()
+            << bad(QStringLiteral("opção desconhecida: --nao-existe"));
+        QTest::newRow("two files")
+            << QStringList{a, b} << QString() << 2 << QString()
+            << bad(QStringLiteral("mais de um arquivo: a.Ofertis b.Ofertis"));
+        QTest::newRow("empty file name") << QStringList{QString()} << QString() << 2 << QString()
+                                         << bad(QStringLiteral("nome de arquivo vazio"));
+        QTest::newRow("window, no file")
+            << QStringList{} << QString() << 1 << QString() << noDisplay;
+        QTest::newRow("window with a file")
+            << QStringList{a} << QString() << 1 << QString() << noDisplay;
+        QTest::newRow("window, Qt option")
+            << QStringList{QStringLiteral("-style"), QStringLiteral("fusion"), a} << QString() << 1
+            << QString() << noDisplay;
+        QTest::newRow("display unreachable")
+            << QStringList{a} << QStringLiteral(":987") << 1 << QString() << noDisplay;
+    }
+
+    void realProgramWithoutDisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, display);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QLatin1String(name));
+        if (!display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display);
+
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(dir.path());
+        process.start(Program(), arguments);
+        QVERIFY(process.waitForFinished(30000));
+        // An abort (Qt's fatal message) is a crash exit, not a normal one.
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), out);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()), err);
+        QCOMPARE(process.exitCode(), exitCode);
+    }
+
+private:
+    static QString Program()
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/ofertis");
     }
 };
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build tree into a staging folder (DESTDIR) and checks what lands
-# where: the program, its settings, the desktop entry, the icons and the file
-# type; validates them with the desktop tools; then starts the staged program
+# where: the program, its settings, the desktop entry, the icons, the file
+# type, the manual page, the AppStream metadata and the Debian copyright and
+# changelog; validates them with the desktop, man and AppStream tools; then
+# starts the staged program
 # under Xvfb with a proposal on its command line and waits for the window that
 # shows it, which proves the program found its settings (the archive password).
 set -euo pipefail
@@ -26,13 +28,18 @@ expect_file "$root/share/applications/$id.desktop"
 expect_file "$root/share/icons/hicolor/scalable/apps/$id.svg"
 expect_file "$root/share/icons/hicolor/48x48/apps/$id.png"
 expect_file "$root/share/mime/packages/$id.xml"
+expect_file "$root/share/man/man1/ofertis.1.gz"
+expect_file "$root/share/metainfo/$id.metainfo.xml"
+expect_file "$root/share/doc/ofertis/copyright"
+expect_file "$root/share/doc/ofertis/changelog.gz"
 settings="$(find "$stage" -path '*/ofertis/ofertis.conf' -type f | head -n 1)"
 [ -n "$settings" ] || fail "settings file not installed"
 case "$settings" in
 "$stage$prefix"/etc/* | "$stage"/etc/*) ;;
 *) fail "settings file in an unexpected place: ${settings#"$stage"}" ;;
 esac
-unexpected="$(cd "$stage" && find . -type f | grep -vE "/(bin/ofertis|ofertis/ofertis\.conf|$id\.(desktop|svg|png|xml))$" || true)"
+unexpected="$(cd "$stage" && find . -type f |
+    grep -vE "/(bin/ofertis|ofertis/ofertis\.conf|$id\.(desktop|svg|png|xml|metainfo\.xml)|man1/ofertis\.1\.gz|doc/ofertis/(copyright|changelog\.gz))$" || true)"
 [ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
 
 desktop-file-validate "$root/share/applications/$id.desktop" || fail "desktop entry invalid"
@@ -42,6 +49,14 @@ update-mime-database "$root/share/mime" || fail "update-mime-database failed"
 grep -q 'application/x-ofertis:\*\.ofertis' "$root/share/mime/globs2" || fail "no *.ofertis glob"
 grep -q '^application/x-ofertis application/zip$' "$root/share/mime/subclasses" ||
     fail "the proposal type is not a sub-class of ZIP"
+
+# The manual page renders without a warning; the AppStream metadata is valid
+# with the desktop entry beside it (no error, no warning; pedantic hints shown).
+warnings="$(MANWIDTH=80 man --warnings -l "$root/share/man/man1/ofertis.1.gz" 2>&1 >/dev/null)"
+[ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
+MANWIDTH=80 man -l "$root/share/man/man1/ofertis.1.gz" 2>/dev/null | grep -qF "/ofertis/ofertis.conf" ||
+    fail "the manual page does not name the settings file"
+"$(dirname "${BASH_SOURCE[0]}")/check_appstream.sh" "$stage" || fail "AppStream metadata not valid"
 
 # The staged program opens a proposal given on its command line.
 work="$stage/work"
@@ -59,4 +74,4 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
 ' _ "$root/bin/ofertis" "$work/exemplo.Ofertis" && found=1
 [ "$found" = 1 ] || fail "the staged program did not show the proposal (settings not found?)"
 
-echo "install layout, desktop entry, file type and start: ok"
+echo "install layout, desktop entry, file type, manual, AppStream and start: ok"
