@@ -212,6 +212,27 @@ void MemTable::Close()
     NotifyDataSet();
 }
 
+void MemTable::TakeRows(MemTable& other)
+{
+    if (other.fields_.size() != fields_.size())
+        Fail(QStringLiteral("as tabelas não têm os mesmos campos"));
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (other.fields_[i].name != fields_[i].name || other.fields_[i].type != fields_[i].type)
+            Fail(QStringLiteral("as tabelas não têm os mesmos campos"));
+    }
+    other.CheckBrowseMode();
+    std::vector<FieldValue> rows;
+    rows.swap(other.cells_);
+    other.Reset(other.Active() ? DataSetState::Browse : DataSetState::Inactive);
+    Reset(DataSetState::Browse);
+    cells_.swap(rows);
+    if (RecordCount() > 0) {
+        current_ = 0;
+        eof_ = false;
+    }
+    NotifyDataSet(); // views read the rows and the current row anew
+}
+
 int MemTable::RecordCount() const
 {
     return fields_.empty() ? 0 : static_cast<int>(cells_.size() / fields_.size());

@@ -101,6 +101,12 @@ public:
     void Open();
     void Close();
 
+    // Replaces every row with those of `other`, which has the same fields and
+    // is left without rows: one change, after which this table is open, in
+    // browse mode, on its first row. A table filled aside this way takes the
+    // place of the one shown only once it is complete.
+    void TakeRows(MemTable& other);
+
     DataSetState State() const { return state_; }
     bool Modified() const { return modified_; }
 

@@ -522,6 +522,42 @@ private Q_SLOTS:
         QCOMPARE(link.events, Strings({"current", "state", "dataset", "state"}));
     }
 
+    // A table filled aside replaces the rows in one change; the one it came
+    // from is left empty, and tables of other fields are refused untouched.
+    void takeRowsFromATableFilledAside()
+    {
+        auto shown = MakeTable({5, 6, 7});
+        shown->Next();
+        shown->Edit();
+        shown->FieldByName(kScore).SetAsInteger(2);
+        DataSource source;
+        source.SetDataSet(shown.get());
+        RecordingLink link;
+        link.SetDataSource(&source);
+        link.events.clear();
+
+        auto aside = MakeTable({10, 20});
+        shown->TakeRows(*aside);
+        QCOMPARE(link.events, Strings({"dataset"}));
+        QCOMPARE(shown->RecordCount(), 2);
+        QCOMPARE(shown->State(), DataSetState::Browse);
+        QCOMPARE(shown->CurrentRow(), 0);
+        QCOMPARE(shown->FieldByName(kMax).AsInteger(), 10);
+        QCOMPARE(aside->RecordCount(), 0);
+        QVERIFY(aside->Active());
+
+        MemTable other;
+        other.AddField(QStringLiteral("X"), FieldType::Integer);
+        other.Open();
+        QVERIFY_THROWS_EXCEPTION(Exception, shown->TakeRows(other));
+        QCOMPARE(shown->RecordCount(), 2);
+
+        auto empty = MakeTable({});
+        shown->TakeRows(*empty);
+        QCOMPARE(shown->RecordCount(), 0);
+        QVERIFY(shown->Eof());
+    }
+
     void controlsDisabledNestAndNotifyOnce()
     {
         auto table = MakeTable({5, 6, 7});
