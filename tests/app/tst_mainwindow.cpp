@@ -50,7 +50,9 @@ private Q_SLOTS:
                                  "edtModalidadeLicitacao"}) {
             auto* edit = Find<QLineEdit>(window, name);
             QVERIFY(edit->isReadOnly());
-            QVERIFY(!edit->isEnabled());
+            // Enabled, so that the text can be selected and copied; out of the Tab order.
+            QVERIFY(edit->isEnabled());
+            QCOMPARE(edit->focusPolicy(), Qt::ClickFocus);
             QVERIFY(edit->text().isEmpty());
         }
     }
@@ -60,11 +62,13 @@ private Q_SLOTS:
         TfrmPrincipal window;
         auto* arquivo = Find<QMenu>(window, "mniArquivo");
         QCOMPARE(arquivo->title(), QStringLiteral("A&rquivo"));
-        QCOMPARE(arquivo->actions().size(), 2);
+        QCOMPARE(arquivo->actions().size(), 3);
         QCOMPARE(arquivo->actions()[0]->objectName(), QStringLiteral("acArquivoAbrir"));
         QCOMPARE(arquivo->actions()[0]->text(), QStringLiteral("&Abrir"));
-        QCOMPARE(arquivo->actions()[1]->objectName(), QStringLiteral("acArquivoSalvar"));
-        QCOMPARE(arquivo->actions()[1]->text(), QStringLiteral("&Salvar"));
+        QCOMPARE(arquivo->actions()[1]->menu(), Find<QMenu>(window, "mniAbrirRecente"));
+        QCOMPARE(arquivo->actions()[1]->text(), QStringLiteral("Abrir &recente"));
+        QCOMPARE(arquivo->actions()[2]->objectName(), QStringLiteral("acArquivoSalvar"));
+        QCOMPARE(arquivo->actions()[2]->text(), QStringLiteral("&Salvar"));
         QCOMPARE(Find<QPushButton>(window, "btnSalvar")->text(), QStringLiteral("&Salvar"));
 
         auto* popup = Find<QMenu>(window, "pmRespostasAcoes");
@@ -73,8 +77,13 @@ private Q_SLOTS:
                  QStringLiteral("Zerar todas respostas do fornecedor"));
         QCOMPARE(popup->actions()[1]->text(),
                  QStringLiteral("Copiar pontuação máxima para todos itens"));
-        for (QAction* action : window.findChildren<QAction*>())
-            QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->objectName()));
+        // No shortcut but Shift+F10, the grid's pop-up menu.
+        for (QAction* action : window.findChildren<QAction*>()) {
+            if (action->objectName() == QStringLiteral("acMenuGrade"))
+                QCOMPARE(action->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F10));
+            else
+                QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->objectName()));
+        }
     }
 
     void saveButtonFollowsTheAction()
