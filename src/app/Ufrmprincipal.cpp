@@ -23,8 +23,8 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QDragEnterEvent>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -158,7 +158,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
 {
     CriarAcoes();
     CriarComponentes();
-    // Issue 13.
+    // Recent files, read-only edits that show their whole text, Shift+F10 on the grid.
     CriarMenuRecentes();
     PrepararCamposSomenteLeitura();
     CriarAtalhoMenuGrade();
@@ -482,7 +482,8 @@ void TfrmPrincipal::dropEvent(QDropEvent* event)
 void TfrmPrincipal::CarregarProposta()
 {
     if (!Proposta->AbrirArquivoJSON(NomeArquivo))
-        Avisar(QStringLiteral("Erro ao carregar arquivo.\nAbrirArquivoJSON"), Proposta->ErrorString());
+        Avisar(QStringLiteral("Erro ao carregar arquivo.\nAbrirArquivoJSON"),
+               Proposta->ErrorString());
     VerificarVersao(Proposta->Versao, Proposta->SubVersao);
     CarregarTela();
     DesabilitarSalvar();
@@ -699,8 +700,8 @@ void TfrmPrincipal::SalvarProposta()
         Avisar(QStringLiteral("Erro ao carregar arquivo.\nCarregarClasseJSON"),
                Proposta->ErrorString());
     DesabilitarSalvar();
-    MostrarMensagemPassageira(
-        QStringLiteral("Proposta salva às %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm"))));
+    MostrarMensagemPassageira(QStringLiteral("Proposta salva às %1")
+                                  .arg(QTime::currentTime().toString(QStringLiteral("HH:mm"))));
 }
 
 bool TfrmPrincipal::DocumentoValido(const QString& Documento) const
@@ -769,9 +770,9 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == edit_ && (event->type() == QEvent::Resize ||
-                                 event->type() == QEvent::FontChange ||
-                                 event->type() == QEvent::Show))
+        if (watched == edit_ &&
+            (event->type() == QEvent::Resize || event->type() == QEvent::FontChange ||
+             event->type() == QEvent::Show))
             Atualizar();
         return false;
     }
@@ -780,8 +781,8 @@ private:
     void Atualizar()
     {
         // The room for text: the edit less its frame and the text margins.
-        const int espaco = edit_->width() - 8 - edit_->textMargins().left() -
-                           edit_->textMargins().right();
+        const int espaco =
+            edit_->width() - 8 - edit_->textMargins().left() - edit_->textMargins().right();
         const bool cabe = edit_->fontMetrics().horizontalAdvance(edit_->text()) <= espaco;
         edit_->setToolTip(cabe ? QString() : edit_->text());
     }
@@ -803,8 +804,7 @@ QString TfrmPrincipal::PastaInicial()
     const QString ultima = Configuracoes()->value(kChaveUltimaPasta).toString();
     if (!ultima.isEmpty() && QFileInfo(ultima).isDir())
         return ultima;
-    const QString documentos =
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documentos.isEmpty() && QFileInfo(documentos).isDir())
         return documentos;
     return QDir::homePath();
@@ -840,7 +840,8 @@ void TfrmPrincipal::AtualizarMenuRecentes()
     for (const QString& caminho : recentes) {
         QString texto = QDir::toNativeSeparators(caminho);
         texto.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        auto* action = mniAbrirRecente->addAction(QStringLiteral("&%1 %2").arg(++numero).arg(texto));
+        auto* action =
+            mniAbrirRecente->addAction(QStringLiteral("&%1 %2").arg(++numero).arg(texto));
         action->setObjectName(QStringLiteral("acRecente%1").arg(numero));
         action->setData(caminho);
         // A proposal that is gone stays listed, greyed.

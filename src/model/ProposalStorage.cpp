@@ -147,8 +147,7 @@ void RewriteInPlace(const QString& path, const QByteArray& bytes, const QString&
     const int error = errno;
     QString reason = WriteFailure(path, error);
     const bool restored = fd.Get() >= 0 && WriteAllAt(fd.Get(), old, 0) &&
-                          ::ftruncate(fd.Get(), off_t(old.size())) == 0 &&
-                          ::fsync(fd.Get()) == 0;
+                          ::ftruncate(fd.Get(), off_t(old.size())) == 0 && ::fsync(fd.Get()) == 0;
     if (!restored)
         reason += QStringLiteral(" O conteúdo anterior do arquivo não pôde ser restaurado.");
     throw Exception(reason);
@@ -195,7 +194,8 @@ QString SystemErrorText(int error)
 QByteArray ReadFile(const QString& Path)
 {
     const QString folder = QFileInfo(Path).absolutePath();
-    Fd fd(::open(Native(Path).constData(), O_RDONLY | O_CLOEXEC));
+    // Not blocking on a named pipe; regular files ignore the flag.
+    Fd fd(::open(Native(Path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.Get() < 0) {
         const int error = errno;
         if (error == ENOENT && !QFileInfo(folder).isDir())
@@ -213,6 +213,8 @@ QByteArray ReadFile(const QString& Path)
     };
     if (::fstat(fd.Get(), &st) == 0 && S_ISDIR(st.st_mode))
         throw Exception(QStringLiteral("%1 é uma pasta, não um arquivo.").arg(Quoted(Path)));
+    if (::fstat(fd.Get(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw Exception(QStringLiteral("%1 não é um arquivo comum.").arg(Quoted(Path)));
     QByteArray bytes;
     if (!ReadAllFrom(fd.Get(), bytes))
         throw Exception(QStringLiteral("Não foi possível ler o arquivo %1: %2.")
@@ -233,8 +235,8 @@ void WriteFile(const QString& Path, const QByteArray& Bytes)
     };
     const bool exists = ::stat(Native(path).constData(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
-        throw Exception(QStringLiteral("Existe uma pasta com o nome do arquivo %1.")
-                            .arg(Quoted(path)));
+        throw Exception(
+            QStringLiteral("Existe uma pasta com o nome do arquivo %1.").arg(Quoted(path)));
     struct stat folderInfo
     {
     };
@@ -250,10 +252,10 @@ void WriteFile(const QString& Path, const QByteArray& Bytes)
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = Native(folder + QStringLiteral("/.%1.%2.tmp")
-                                        .arg(QFileInfo(path).fileName())
-                                        .arg(QRandomGenerator::global()->generate64(), 16, 16,
-                                             QLatin1Char('0')));
+        temporary = Native(
+            folder + QStringLiteral("/.%1.%2.tmp")
+                         .arg(QFileInfo(path).fileName())
+                         .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
         // 0666: the user's umask decides, as for any new file.
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
@@ -287,8 +289,8 @@ void WriteFile(const QString& Path, const QByteArray& Bytes)
         const int error = errno;
         ::unlink(temporary.constData());
         if (error == EISDIR)
-            throw Exception(QStringLiteral("Existe uma pasta com o nome do arquivo %1.")
-                                .arg(Quoted(path)));
+            throw Exception(
+                QStringLiteral("Existe uma pasta com o nome do arquivo %1.").arg(Quoted(path)));
         FailWriting(path, error);
     }
 }

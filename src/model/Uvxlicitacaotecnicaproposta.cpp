@@ -80,7 +80,8 @@ QString Quoted(const QString& text)
 
 QString NotAProposal(const QString& path)
 {
-    return QStringLiteral("O arquivo %1 não é um arquivo de proposta do Ofertis.").arg(Quoted(path));
+    return QStringLiteral("O arquivo %1 não é um arquivo de proposta do Ofertis.")
+        .arg(Quoted(path));
 }
 
 QString Damaged(const QString& path)

@@ -120,7 +120,8 @@ private Q_SLOTS:
             EAbort, Avisar(QStringLiteral("Erro ao carregar arquivo.\nAbrirArquivoJSON"),
                            QStringLiteral("Sem permissão para ler o arquivo \"/tmp/<b>x</b>\".")));
         QCOMPARE(text, QStringLiteral("Erro ao carregar arquivo.\nAbrirArquivoJSON"));
-        QCOMPARE(informative, QStringLiteral("Sem permissão para ler o arquivo \"/tmp/<b>x</b>\"."));
+        QCOMPARE(informative,
+                 QStringLiteral("Sem permissão para ler o arquivo \"/tmp/<b>x</b>\"."));
         QCOMPARE(format, Qt::PlainText);
     }
 

@@ -112,15 +112,16 @@ void WriteProposal(const QString& path, const QByteArray& password = QByteArray(
 // headers.
 bool PythonRefusesPassword(const QString& path, const QByteArray& password)
 {
-    const ProgramResult python = Run(
-        QStringLiteral("python3"),
-        {QStringLiteral("-c"),
-         QStringLiteral("import sys, zipfile\n"
-                        "try:\n"
-                        "    zipfile.ZipFile(sys.argv[1]).read('proposta.txt', pwd=sys.argv[2].encode('latin-1'))\n"
-                        "except RuntimeError as e:\n"
-                        "    print('refused' if 'password' in str(e).lower() else e)\n"),
-         path, QString::fromLatin1(password)});
+    const ProgramResult python =
+        Run(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, zipfile\n"
+                            "try:\n"
+                            "    zipfile.ZipFile(sys.argv[1]).read('proposta.txt', "
+                            "pwd=sys.argv[2].encode('latin-1'))\n"
+                            "except RuntimeError as e:\n"
+                            "    print('refused' if 'password' in str(e).lower() else e)\n"),
+             path, QString::fromLatin1(password)});
     return python.ok && python.out.trimmed() == "refused";
 }
 
@@ -139,9 +140,9 @@ bool Mount(const QString& folder)
     if (::geteuid() != 0)
         return false;
     const ProgramResult mount =
-        Run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                      QStringLiteral("-o"), QStringLiteral("size=64k"),
-                                      QStringLiteral("tmpfs"), folder});
+        Run(QStringLiteral("mount"),
+            {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+             QStringLiteral("size=64k"), QStringLiteral("tmpfs"), folder});
     return mount.ok;
 }
 
@@ -227,8 +228,7 @@ ChildResult RunAsNobody(const QString& action, const QString& file, qint64 sizeL
     for (const QString& line : out.split(QLatin1Char('\n'))) {
         if (!line.startsWith(QStringLiteral("OFERTIS-RESULT ")))
             continue;
-        const QJsonObject object =
-            QJsonDocument::fromJson(line.mid(15).toUtf8()).object();
+        const QJsonObject object = QJsonDocument::fromJson(line.mid(15).toUtf8()).object();
         for (const QJsonValue& value : object.value(QStringLiteral("boxes")).toArray()) {
             const QJsonObject box = value.toObject();
             result.boxes.append({box.value(QStringLiteral("text")).toString(),

@@ -89,8 +89,7 @@ private Q_SLOTS:
     {
         const QString documents =
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        const QString expectedFirst =
-            QFileInfo(documents).isDir() ? documents : QDir::homePath();
+        const QString expectedFirst = QFileInfo(documents).isDir() ? documents : QDir::homePath();
         const QString folder = dir.filePath(QStringLiteral("licitacoes"));
         QVERIFY(QDir().mkpath(folder));
         const QString path = WriteProposal(QDir(folder).filePath(QStringLiteral("a.Ofertis")));
@@ -235,7 +234,8 @@ private Q_SLOTS:
         view->setFocus();
         QTest::keyClick(view, Qt::Key_Escape);
         w.ClickScore(1);
-        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), view->mapToGlobal(QPoint()));
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(),
+                                  view->mapToGlobal(QPoint()));
         QApplication::sendEvent(view, &menuKey);
         QTRY_VERIFY(popup->isVisible());
         QCOMPARE(popup->pos(), atShiftF10);

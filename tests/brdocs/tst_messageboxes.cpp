@@ -70,7 +70,7 @@ private Q_SLOTS:
     {
         ScriptedMessageBox boxes;
         QVERIFY_THROWS_EXCEPTION(EAbort, Avisar(QStringLiteral("Erro ao carregar arquivo."),
-                                               QStringLiteral("O disco está cheio.")));
+                                                QStringLiteral("O disco está cheio.")));
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().text, QStringLiteral("Erro ao carregar arquivo."));
         QCOMPARE(boxes.last().caption, QStringLiteral("Aviso"));
@@ -95,10 +95,11 @@ private Q_SLOTS:
                  int(MessageBox::IdOk));
         QCOMPARE(plain, QStringList{QStringLiteral("a")});
 
-        const MessageBox::BoxHandler previous = MessageBox::SetBoxHandler([&](const MessageBox::Box& box) {
-            whole << box;
-            return int(MessageBox::IdNo);
-        });
+        const MessageBox::BoxHandler previous =
+            MessageBox::SetBoxHandler([&](const MessageBox::Box& box) {
+                whole << box;
+                return int(MessageBox::IdNo);
+            });
         QVERIFY(previous); // the plain one, wrapped
         QCOMPARE(MessageBox::Show(QStringLiteral("b"), QStringLiteral("c"), MessageBox::YesNo),
                  int(MessageBox::IdNo));

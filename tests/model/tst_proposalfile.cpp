@@ -573,7 +573,9 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("p.Ofertis"));
-        const auto quoted = [](const QString& p) { return QLatin1Char('"') + p + QLatin1Char('"'); };
+        const auto quoted = [](const QString& p) {
+            return QLatin1Char('"') + p + QLatin1Char('"');
+        };
         Model model;
         FillExample(model);
         QCOMPARE(model.ErrorString(), QString());
@@ -589,7 +591,8 @@ private Q_SLOTS:
 
         const QString gone = dir.filePath(QStringLiteral("falta"));
         QVERIFY(!model.SalvarArquivoJSON(gone + QStringLiteral("/p.Ofertis")));
-        QCOMPARE(model.ErrorString(), QStringLiteral("A pasta %1 não existe mais.").arg(quoted(gone)));
+        QCOMPARE(model.ErrorString(),
+                 QStringLiteral("A pasta %1 não existe mais.").arg(quoted(gone)));
         QVERIFY(model.SalvarArquivoJSON(path));
         QCOMPARE(model.ErrorString(), QString());
 

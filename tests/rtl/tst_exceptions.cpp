@@ -1,9 +1,8 @@
 #include "rtl/Exceptions.h"
 #include "rtl/Guarded.h"
 
-#include <stdexcept>
-
 #include <QTest>
+#include <stdexcept>
 
 class TestExceptions : public QObject
 {
@@ -51,8 +50,8 @@ private Q_SLOTS:
         QVERIFY(!GuardedCall([] { throw EConvertError(QStringLiteral("não é número")); }, report));
         QVERIFY(!GuardedCall([] { throw std::runtime_error("outro"); }, report));
         QVERIFY(!GuardedCall([] { throw 42; }, report));
-        QCOMPARE(reported, (QStringList{QStringLiteral("não é número"), QStringLiteral("outro"),
-                                        QString()}));
+        QCOMPARE(reported,
+                 (QStringList{QStringLiteral("não é número"), QStringLiteral("outro"), QString()}));
         // Without a reporter, nothing escapes either.
         QVERIFY(!GuardedCall([] { throw Exception(QStringLiteral("x")); }, ErrorReporter()));
     }
