@@ -48,8 +48,11 @@ int ShowQtMessageBox(const MessageBox::Box& shown)
     // The cause of a failure, under the main text (plain text, as the main text).
     if (!shown.informative.isEmpty()) {
         box.setInformativeText(shown.informative);
-        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
             label->setTextFormat(Qt::PlainText);
+            // Room for a path on a line of its own, rather than a narrow column.
+            label->setMinimumWidth(label->fontMetrics().averageCharWidth() * 60);
+        }
     }
     switch (MessageBox::DefaultAnswer(flags)) {
     case MessageBox::IdNo:
