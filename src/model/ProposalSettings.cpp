@@ -64,8 +64,8 @@ QByteArray ProposalSettings::ReadPassword(const QString& settingsFile)
     try {
         bytes = ProposalStorage::ReadFile(settingsFile);
     } catch (const Exception& error) {
-        lastError = QStringLiteral("Não foi possível ler o arquivo de configuração %1: %2")
-                        .arg(Quoted(settingsFile), error.Message());
+        lastError = QStringLiteral("O arquivo de configuração do Ofertis não pôde ser lido. %1")
+                        .arg(error.Message());
         return {};
     }
     const QString text = QString::fromUtf8(bytes);
