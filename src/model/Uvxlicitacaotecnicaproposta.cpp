@@ -314,11 +314,13 @@ void TvxLicitacaoTecnicaProposta::Compress(const QString& Path, QIODevice& Strea
     RequirePassword();
     Zip.FileName = Path;
     // The whole archive in memory first: the file is touched only with a
-    // complete archive in hand.
+    // complete archive in hand. The archiver goes before the buffer it writes.
     QBuffer archive;
-    Zip.OpenArchive(archive, true);
-    Zip.AddFromStream(EntryName, Stream, true, 0, 0, 0x20, QDateTime());
-    Zip.CloseArchive();
+    ZipArchiver writer;
+    writer.Password = Zip.Password;
+    writer.OpenArchive(archive, true);
+    writer.AddFromStream(EntryName, Stream, true, 0, 0, 0x20, QDateTime());
+    writer.CloseArchive();
     ProposalStorage::WriteFile(Path, archive.data());
 }
 
@@ -331,24 +333,23 @@ void TvxLicitacaoTecnicaProposta::Decompress(const QString& Path, QIODevice& Str
         throw Exception(NotAProposal(Path));
     QBuffer archive(&bytes);
     archive.open(QIODevice::ReadOnly);
+    // The archiver goes before the buffer it reads.
+    ZipArchiver reader;
+    reader.Password = Zip.Password;
     try {
-        Zip.OpenArchive(archive, false);
+        reader.OpenArchive(archive, false);
     } catch (const Exception&) {
         throw Exception(Damaged(Path));
     }
     try {
-        Zip.ExtractToStream(EntryName, Stream);
+        reader.ExtractToStream(EntryName, Stream);
     } catch (const Exception& error) {
-        Zip.CloseArchive();
         // The archiver's own words say which it was.
         if (error.Message().startsWith(QStringLiteral("Senha incorreta")))
             throw Exception(WrongPassword(Path));
         if (error.Message().contains(QStringLiteral("não foi encontrado")))
             throw Exception(NotAProposal(Path));
         throw Exception(Damaged(Path));
-    } catch (...) {
-        Zip.CloseArchive();
-        throw;
     }
-    Zip.CloseArchive();
+    reader.CloseArchive();
 }

@@ -43,8 +43,10 @@ public:
     QString DocumentoFornecedor;
     QString NomeFornecedor;
     TypedList<TvxLicitacaoTecnicaProposta_Questao> Respostas;
-    // The archiver of proposal files, keyed with the password from the
-    // program's settings (empty when the setting is missing).
+    // The archiver settings of proposal files: Password, from the program's
+    // settings (empty when the setting is missing), keys them, and FileName
+    // is the last file read or written. Each file operation builds or reads
+    // its archive in memory with an archiver of its own, keyed alike.
     ZipArchiver Zip;
 
     // "Versao.SubVersao", without padding.
