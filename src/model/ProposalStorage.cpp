@@ -248,18 +248,26 @@ void WriteFile(const QString& Path, const QByteArray& Bytes)
                             .arg(Quoted(folder), SystemErrorText(error)));
     }
 
-    // The new file, beside the old one under a name of its own.
+    // The new file, beside the old one: without a name while it is written
+    // (O_TMPFILE), where the file system allows, so that a program killed
+    // meanwhile leaves nothing behind; else under a name of its own.
+    const auto temporaryName = [&] {
+        return Native(folder +
+                      QStringLiteral("/.%1.%2.tmp")
+                          .arg(QFileInfo(path).fileName())
+                          .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+    };
     QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = Native(
-            folder + QStringLiteral("/.%1.%2.tmp")
-                         .arg(QFileInfo(path).fileName())
-                         .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
-        // 0666: the user's umask decides, as for any new file.
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
+    // 0666: the user's umask decides, as for any new file.
+    int fd = ::open(Native(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const bool unnamed = fd >= 0;
+    if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            temporary = temporaryName();
+            fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
     }
     if (fd < 0) {
         const int error = errno;
@@ -276,14 +284,35 @@ void WriteFile(const QString& Path, const QByteArray& Bytes)
     }
     Fd file(fd);
     const auto fail = [&](int error) {
-        ::unlink(temporary.constData());
+        if (!temporary.isEmpty())
+            ::unlink(temporary.constData());
         FailWriting(path, error);
     };
     if (!WriteAllAt(file.Get(), Bytes, 0))
         fail(errno);
     if (exists && ::fchmod(file.Get(), existing.st_mode & 07777) != 0)
         fail(errno);
-    if (::fsync(file.Get()) != 0 || !file.Close())
+    if (::fsync(file.Get()) != 0)
+        fail(errno);
+    if (unnamed) {
+        // Complete: it gets a name beside the file, then takes its place.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.Get());
+        bool linked = false;
+        for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
+            temporary = temporaryName();
+            linked = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temporary.constData(),
+                              AT_SYMLINK_FOLLOW) == 0 ||
+                     (errno == ENOENT && ::linkat(file.Get(), "", AT_FDCWD, temporary.constData(),
+                                                  AT_EMPTY_PATH) == 0);
+            if (!linked && errno != EEXIST)
+                break;
+        }
+        if (!linked) {
+            temporary.clear();
+            fail(errno);
+        }
+    }
+    if (!file.Close())
         fail(errno);
     if (::rename(temporary.constData(), Native(path).constData()) != 0) {
         const int error = errno;
