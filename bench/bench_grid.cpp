@@ -1,14 +1,16 @@
 // The answers grid at 100, 10,000 and 100,000 questions: filling the table
 // and showing the grid (rebuild, grouping, layout and first paint,
-// offscreen), and a bulk change of every score followed by the repaint.
+// offscreen), a bulk change of every score followed by the repaint, and the
+// grid's model regrouping the table without a widget.
 
+#include "app/AnswersGrid.h"
+#include "app/AnswersTable.h"
 #include "app/Application.h"
-#include "data/AnswersTable.h"
 #include "data/DataSource.h"
 #include "data/MemTable.h"
-#include "grid/AnswersGrid.h"
 #include "grid/DataGrid.h"
 #include "grid/GridColumn.h"
+#include "grid/GridModel.h"
 #include "grid/GridTableView.h"
 
 #include <QPixmap>
@@ -18,6 +20,43 @@
 namespace {
 
 constexpr int kFactors = 12;
+const QString kSumFormat = QStringLiteral("#####");
+
+// Fills the table as opening a proposal does.
+void FillTable(MemTable& table, int questions)
+{
+    const QString text = QStringLiteral(
+        "Comprovação de experiência anterior na execução de serviços de natureza e "
+        "complexidade semelhantes, por meio de atestados emitidos por pessoa jurídica");
+    table.Close();
+    table.Open();
+    table.DisableControls();
+    MemField codFator = table.FieldByName(QLatin1String(AnswersTable::CODFATOR));
+    MemField descricaoFator = table.FieldByName(QLatin1String(AnswersTable::DESCRICAOFATOR));
+    MemField numero = table.FieldByName(QLatin1String(AnswersTable::NUMEROQUESTAO));
+    MemField questao = table.FieldByName(QLatin1String(AnswersTable::QUESTAO));
+    MemField maxima = table.FieldByName(QLatin1String(AnswersTable::PONTUACAOMAXIMA));
+    MemField fornecedor = table.FieldByName(QLatin1String(AnswersTable::PONTOFORNECEDOR));
+    MemField fatorDesc = table.FieldByName(QLatin1String(AnswersTable::FATORDESC));
+    MemField questaoDesc = table.FieldByName(QLatin1String(AnswersTable::QUESTAODESC));
+    for (int i = 0; i < questions; ++i) {
+        const int fator = i % kFactors + 1;
+        const QString descricao = QStringLiteral("Critério de avaliação %1").arg(fator);
+        const QString pergunta = text.left(40 + i % 120);
+        table.Append();
+        codFator.SetAsInteger(fator);
+        descricaoFator.SetAsString(descricao);
+        numero.SetAsInteger(i + 1);
+        questao.SetAsString(pergunta);
+        maxima.SetAsInteger(10 + i % 7);
+        fornecedor.SetAsInteger(i % 5);
+        fatorDesc.SetAsString(QStringLiteral("%1) %2").arg(fator).arg(descricao));
+        questaoDesc.SetAsString(QStringLiteral("%1.%2) %3").arg(fator).arg(i + 1).arg(pergunta));
+        table.Post();
+    }
+    table.First();
+    table.EnableControls();
+}
 
 // The answers grid in a window of its own, as the main window holds it.
 struct Grid
@@ -40,38 +79,7 @@ struct Grid
     // What opening a proposal does with the table and the grid.
     void Fill(int questions)
     {
-        const QString text = QStringLiteral(
-            "Comprovação de experiência anterior na execução de serviços de natureza e "
-            "complexidade semelhantes, por meio de atestados emitidos por pessoa jurídica");
-        table.Close();
-        table.Open();
-        table.DisableControls();
-        MemField codFator = Field(AnswersTable::CODFATOR);
-        MemField descricaoFator = Field(AnswersTable::DESCRICAOFATOR);
-        MemField numero = Field(AnswersTable::NUMEROQUESTAO);
-        MemField questao = Field(AnswersTable::QUESTAO);
-        MemField maxima = Field(AnswersTable::PONTUACAOMAXIMA);
-        MemField fornecedor = Field(AnswersTable::PONTOFORNECEDOR);
-        MemField fatorDesc = Field(AnswersTable::FATORDESC);
-        MemField questaoDesc = Field(AnswersTable::QUESTAODESC);
-        for (int i = 0; i < questions; ++i) {
-            const int fator = i % kFactors + 1;
-            const QString descricao = QStringLiteral("Critério de avaliação %1").arg(fator);
-            const QString pergunta = text.left(40 + i % 120);
-            table.Append();
-            codFator.SetAsInteger(fator);
-            descricaoFator.SetAsString(descricao);
-            numero.SetAsInteger(i + 1);
-            questao.SetAsString(pergunta);
-            maxima.SetAsInteger(10 + i % 7);
-            fornecedor.SetAsInteger(i % 5);
-            fatorDesc.SetAsString(QStringLiteral("%1) %2").arg(fator).arg(descricao));
-            questaoDesc.SetAsString(
-                QStringLiteral("%1.%2) %3").arg(fator).arg(i + 1).arg(pergunta));
-            table.Post();
-        }
-        table.First();
-        table.EnableControls();
+        FillTable(table, questions);
         grid->View()->FullExpand();
     }
 
@@ -126,6 +134,36 @@ void BM_BulkChange(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_BulkChange)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The grid's model alone, without a widget: grouping and summing the table
+// as a fill does.
+void BM_ModelRebuild(benchmark::State& state)
+{
+    MemTable table;
+    AnswersTable::DefineFields(table);
+    FillTable(table, static_cast<int>(state.range(0)));
+    GridLayout layout;
+    for (const char* field : {AnswersTable::FATORDESC, AnswersTable::QUESTAODESC,
+                              AnswersTable::PONTUACAOMAXIMA, AnswersTable::PONTOFORNECEDOR}) {
+        GridLayout::Column& column = layout.Columns.emplace_back();
+        column.FieldName = QLatin1String(field);
+    }
+    layout.GroupedColumn = 0;
+    layout.GroupSums = {{2, kSumFormat, QString()}, {3, kSumFormat, QString()}};
+    layout.FooterSums = layout.GroupSums;
+    GridModel model(&table, layout);
+    for (auto _ : state) {
+        model.Rebuild();
+        benchmark::DoNotOptimize(model.FooterSummaryText(4));
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ModelRebuild)
     ->Arg(100)
     ->Arg(10000)
     ->Arg(100000)

@@ -1,5 +1,6 @@
 // Writes the fuzzers' starting corpora below the given folder:
-// carregarclassejson/ (documents) and abrirarquivojson/ (proposal files).
+// carregarclassejson/ and containerdocumento/ (documents), abrirarquivojson/
+// (proposal files) and zipextrair/ (plain archives).
 #include "model/Uvxlicitacaotecnicaproposta.h"
 #include "zip/ZipArchiver.h"
 
@@ -69,7 +70,10 @@ int main(int argc, char** argv)
     const QDir root(QString::fromLocal8Bit(argv[1]));
     const QString documents = root.filePath(QStringLiteral("carregarclassejson"));
     const QString files = root.filePath(QStringLiteral("abrirarquivojson"));
-    if (!QDir().mkpath(documents) || !QDir().mkpath(files))
+    const QString contained = root.filePath(QStringLiteral("containerdocumento"));
+    const QString archives = root.filePath(QStringLiteral("zipextrair"));
+    if (!QDir().mkpath(documents) || !QDir().mkpath(files) || !QDir().mkpath(contained) ||
+        !QDir().mkpath(archives))
         return 1;
 
     Model small;
@@ -94,5 +98,20 @@ int main(int argc, char** argv)
                  bom + smallText + "\r\n", QByteArray()) &&
          Archive(files + QStringLiteral("/maiusculas.Ofertis"), QStringLiteral("PROPOSTA.TXT"),
                  smallText, small.Zip.Password);
+    ok = ok && Write(contained + QStringLiteral("/pequeno.json"), smallText) &&
+         Write(contained + QStringLiteral("/variado.json"),
+               bom + tricky.GetJSON().toUtf8() + "\r\n");
+    // Entries beside, below and through the links the extraction target holds.
+    const QByteArray text = QByteArrayLiteral("texto\n");
+    ok = ok &&
+         Archive(archives + QStringLiteral("/simples.zip"), QStringLiteral("a.txt"), text, {}) &&
+         Archive(archives + QStringLiteral("/subpasta.zip"), QStringLiteral("sub/b.txt"), text,
+                 {}) &&
+         Archive(archives + QStringLiteral("/pelo-link.zip"), QStringLiteral("pasta/novo.txt"),
+                 text, {}) &&
+         Archive(archives + QStringLiteral("/sobre-o-link.zip"), QStringLiteral("arquivo"), text,
+                 {}) &&
+         Archive(archives + QStringLiteral("/acima.zip"), QStringLiteral("../fora/novo.txt"), text,
+                 {});
     return ok ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 #include "app/Ufrmprincipal.h"
 
 #include "app/AnchorPanel.h"
+#include "app/AnswersGrid.h"
+#include "app/AnswersTable.h"
 #include "app/EventGuard.h"
 #include "app/FileDialog.h"
 #include "app/MaskEdit.h"
@@ -8,15 +10,14 @@
 #include "brdocs/Uvxfuncoesproposta.h"
 #include "brdocs/Uvxvalidacaocnpj.h"
 #include "brdocs/Uvxvalidacaocpf.h"
-#include "data/AnswersTable.h"
 #include "data/DataSource.h"
 #include "data/MemTable.h"
-#include "grid/AnswersGrid.h"
 #include "grid/DataGrid.h"
 #include "grid/GridColumn.h"
 #include "grid/GridTableView.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
 #include "rtl/Conversions.h"
+#include "rtl/Exceptions.h"
 #include "rtl/ScopeGuard.h"
 
 #include <QAction>
@@ -53,7 +54,9 @@ constexpr int kClientHeight = 541;
 
 const QString kMakerLine = QStringLiteral("Vertaluz Sistemas - www.vertaluz.com.br");
 
-const QString kMascaraCnpj = QStringLiteral("99.999.999/9999-99;1");
+// The CNPJ's first twelve positions take letters too (upper-cased), its check
+// digits only digits.
+const QString kMascaraCnpj = QStringLiteral(">aa.aaa.aaa/aaaa-99;1");
 const QString kMascaraCpf = QStringLiteral("999.999.999-99;1;_");
 // The text of each mask edit with nothing typed.
 const QString kVazioCnpj = QStringLiteral("  .   .   /    -  ");
@@ -149,10 +152,9 @@ void BindButton(QPushButton* button, QAction* action)
 
 } // namespace
 
-// Ofertis files in any letter case; the second entry keeps the pattern of
-// the program's first versions, apostrophe included.
+// Ofertis files in any letter case, or every file.
 const QString TfrmPrincipal::FiltroArquivo =
-    QStringLiteral("Ofertis (*.[Oo][Ff][Ee][Rr][Tt][Ii][Ss]);;Todos (*.*')");
+    QStringLiteral("Ofertis (*.[Oo][Ff][Ee][Rr][Tt][Ii][Ss]);;Todos (*)");
 
 TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
 {
@@ -522,7 +524,9 @@ void TfrmPrincipal::CarregarTela()
          {edtEntidade, edtNumeroLicitacao, edtExercicioLicitacao, edtModalidadeLicitacao})
         edit->setCursorPosition(0);
 
-    // Selecting a button runs its handler, which sets the mask.
+    // Selecting a button runs its handler, which sets the mask; the earlier
+    // document is not carried into it.
+    edtDocumento->setText(QString());
     if (Proposta->DocumentoFornecedor.size() == 14)
         rbCPF->setChecked(true);
     else
@@ -659,7 +663,12 @@ void TfrmPrincipal::rbCPFClick()
 
 void TfrmPrincipal::AjustarMascaraDocumento()
 {
+    // The characters typed so far move into the new mask: that changes the
+    // document, an empty edit stays unchanged.
+    const bool digitado = !edtDocumento->TypedCharacters().isEmpty();
     edtDocumento->SetEditMask(rbCNPJ->isChecked() ? kMascaraCnpj : kMascaraCpf);
+    if (digitado)
+        HabilitarSalvar();
 }
 
 void TfrmPrincipal::edtDocumentoPropertiesEditValueChanged()
@@ -706,11 +715,20 @@ void TfrmPrincipal::SalvarProposta()
 
 bool TfrmPrincipal::DocumentoValido(const QString& Documento) const
 {
+    // A text of the right shape with gaps or stray characters is no number:
+    // it is refused like any other invalid document.
     TvxValidacaoCnpj cnpj(false);
     TvxValidacaoCpf cpf(false);
-    if (cnpj.Validar(Documento))
-        return true;
-    return cpf.Validar(Documento);
+    try {
+        if (cnpj.Validar(Documento))
+            return true;
+    } catch (const EConvertError&) {
+    }
+    try {
+        return cpf.Validar(Documento);
+    } catch (const EConvertError&) {
+        return false;
+    }
 }
 
 void TfrmPrincipal::CopiarRespostasParaProposta()

@@ -55,6 +55,22 @@ bool SoDigitos(const QString& text)
     return true;
 }
 
+// Twelve digits or capital letters, at least one a letter, then two digits:
+// an alphanumeric CNPJ without punctuation.
+bool CnpjAlfanumerico(const QString& text)
+{
+    if (text.size() != 14 || !SoDigitos(text.right(2)))
+        return false;
+    bool letra = false;
+    for (const QChar c : text.left(12)) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            letra = true;
+        else if (!SoDigitos(QString(c)))
+            return false;
+    }
+    return letra;
+}
+
 // The double nearest 10^-n, for n >= 0.
 double DezElevadoMenos(int n)
 {
@@ -73,6 +89,11 @@ QString Formatar_CPF_CNPJ(QString Documento)
     const int length = static_cast<int>(Documento.size());
     if (length != 11 && length != 14)
         return Documento;
+    if (CnpjAlfanumerico(Documento)) {
+        return Documento.left(2) + QLatin1Char('.') + Documento.mid(2, 3) + QLatin1Char('.') +
+               Documento.mid(5, 3) + QLatin1Char('/') + Documento.mid(8, 4) + QLatin1Char('-') +
+               Documento.right(2);
+    }
     const double number = StrToFloat(Documento);
     // Only plain digit texts are document numbers; other number forms are not
     // given punctuation that would invent or drop digits.

@@ -27,7 +27,8 @@ void MsgAviso(QString Mensagem);
 // 11.222.333/0001-81. Blank texts and texts of any other length come back
 // unchanged; a text of 11 or 14 characters that is not a number raises
 // EConvertError, and one that is a number in another form (a sign, a comma,
-// an exponent, blanks) comes back unchanged.
+// an exponent, blanks) comes back unchanged. An alphanumeric CNPJ of 14
+// characters (12ABC34501DE35) is punctuated as a numeric one.
 QString Formatar_CPF_CNPJ(QString Documento);
 
 // Rounds half away from zero to `Casas` decimal places by working on the

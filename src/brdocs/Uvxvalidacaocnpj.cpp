@@ -14,6 +14,38 @@ int DigitoModulo11(int soma)
     return resto < 2 ? 0 : 11 - resto;
 }
 
+// Positions (from 1) of the twelve characters of the base and of the two
+// check digits in the punctuated text.
+const int PosicoesBase[12] = {1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15};
+const int PosicoesDigitos[2] = {17, 18};
+
+bool DigitoAscii(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Twelve digits or capital letters with at least one letter: an alphanumeric
+// CNPJ base. A base of digits only keeps the numeric reading.
+bool BaseAlfanumerica(const TvxString& cnpj)
+{
+    bool letra = false;
+    for (const int posicao : PosicoesBase) {
+        const QChar c = cnpj[posicao];
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            letra = true;
+        else if (!DigitoAscii(c))
+            return false;
+    }
+    return letra;
+}
+
+// Each character weighs its code minus that of "0": digits keep their value,
+// "A" is 17 and "Z" 42.
+int ValorCaractere(QChar c)
+{
+    return c.unicode() - u'0';
+}
+
 } // namespace
 
 TvxValidacaoCnpj::TvxValidacaoCnpj(bool mostrarMensagem) : MostrarMensagem(mostrarMensagem) {}
@@ -41,6 +73,17 @@ bool TvxValidacaoCnpj::ValidarCnpj(TvxString cnpj)
     if (cnpj.Length() != 18 || cnpj[3] != QLatin1Char('.') || cnpj[7] != QLatin1Char('.') ||
         cnpj[11] != QLatin1Char('/') || cnpj[16] != QLatin1Char('-'))
         return false;
+    if (BaseAlfanumerica(cnpj)) {
+        for (const int posicao : PosicoesDigitos) {
+            if (!DigitoAscii(cnpj[posicao]))
+                return false;
+        }
+        for (int i = 0; i < 12; ++i)
+            Digitos[i] = ValorCaractere(cnpj[PosicoesBase[i]]);
+        Digitos[12] = ValorCaractere(cnpj[PosicoesDigitos[0]]);
+        Digitos[13] = ValorCaractere(cnpj[PosicoesDigitos[1]]);
+        return true;
+    }
     cnpj.ReplaceAll(QStringLiteral("."), QString());
     cnpj.ReplaceAll(QStringLiteral("/"), QString());
     cnpj.ReplaceAll(QStringLiteral("-"), QString());

@@ -1,35 +1,13 @@
 #pragma once
 
+#include "grid/GridLayout.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
 #include <functional>
 
-class GridModel;
 class GridTableView;
-
-// One record of a grid view as its display-text handlers see it: a data row,
-// or a group row (which reads as the first row of its group).
-class GridRecord
-{
-public:
-    GridRecord(const GridModel* model, int recordIndex, bool groupRow)
-        : model_(model), recordIndex_(recordIndex), groupRow_(groupRow)
-    {
-    }
-
-    // The table row.
-    int RecordIndex() const { return recordIndex_; }
-    bool IsGroupRow() const { return groupRow_; }
-    // The record's value in the view's column of that index (an invalid
-    // QVariant when empty).
-    QVariant Values(int columnIndex) const;
-
-private:
-    const GridModel* model_;
-    int recordIndex_;
-    bool groupRow_;
-};
 
 // A column of a grid view, bound to a table field by name.
 class GridColumn : public QObject
@@ -40,6 +18,8 @@ public:
 
     // The column's place among the view's columns.
     int Index() const;
+    // The model column that shows it.
+    int ModelColumn() const;
     const QString& FieldName() const { return fieldName_; }
     GridTableView* View() const { return view_; }
 
@@ -58,7 +38,7 @@ public:
     void SetHeaderAlignment(Qt::Alignment alignment);
     // Only a column that takes focus and allows editing gets an editor.
     bool Editing() const { return editing_; }
-    void SetEditing(bool editing) { editing_ = editing; }
+    void SetEditing(bool editing);
     bool Focusing() const { return focusing_; }
     void SetFocusing(bool focusing);
     // The grid's grouping level of this column, or -1. One level is supported.
@@ -100,3 +80,17 @@ private:
     bool sorting_ = true;
     bool multiLine_ = false;
 };
+
+// A sum of a column's values, shown under that column in the group rows or
+// in the footer, formatted with a display format such as "#####".
+struct GridSummaryItem
+{
+    GridColumn* Column = nullptr;
+    QString Format;
+    // A caption for the sum, shown beside it.
+    QString DisplayText;
+};
+
+// The columns and sums of a view as its model's layout.
+GridLayout MakeLayout(const QList<GridColumn*>& columns, const QList<GridSummaryItem>& groupSums,
+                      const QList<GridSummaryItem>& footerSums, const QString& separator);

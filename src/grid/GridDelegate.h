@@ -2,6 +2,7 @@
 
 #include <QStyledItemDelegate>
 #include <QValidator>
+#include <vector>
 
 class GridTableView;
 
@@ -16,8 +17,10 @@ public:
     State validate(QString& input, int& position) const override;
 };
 
-// Creates the cell editors of a grid view and hands their keys and focus
-// changes to the view, which decides when a value is written and posted.
+// Paints and measures the rows of a grid view in its styles (group rows with
+// their button and sums, data rows with the indicator and wrapped text), and
+// creates the cell editors, whose keys and focus changes go to the view's
+// editing part, which decides when a value is written and posted.
 class GridDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -33,9 +36,28 @@ public:
                               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // A whole row, across the view's width.
+    void PaintRow(QPainter* painter, const QRect& row, const QModelIndex& index) const;
+    // The group rows' expand button.
+    QRect ExpandButtonRect(const QRect& row) const;
+
+    int RowHeight(const QModelIndex& index) const;
+    int GroupRowHeight() const;
+    // Forgets the measured heights (the texts, the widths or the fonts changed).
+    void InvalidateHeights() const { rowHeights_.clear(); }
+    void InvalidateHeight(int row) const;
+
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
+    int DataRowHeight(int row) const;
+    int MeasureRow(int row, const QFont& font) const;
+    QRect CellRect(int logical, int top, int height) const;
+    void PaintIndicator(QPainter* painter, const QRect& cell, bool current, bool editing) const;
+    void PaintGroupRow(QPainter* painter, const QRect& row, const QModelIndex& index) const;
+    void PaintDataRow(QPainter* painter, const QRect& row, const QModelIndex& index) const;
+
     GridTableView* view_;
+    mutable std::vector<int> rowHeights_;
 };

@@ -1,9 +1,6 @@
 #include "grid/GridModel.h"
 
 #include "data/MemTable.h"
-#include "grid/GridColumn.h"
-#include "grid/GridTableView.h"
-#include "grid/GridText.h"
 
 #include <QHash>
 #include <QStringList>
@@ -26,25 +23,50 @@ QString TextOf(const FieldValue& value)
 
 } // namespace
 
-GridModel::GridModel(GridTableView* view) : QAbstractItemModel(view), view_(view) {}
+QVariant GridRecord::Values(int columnIndex) const
+{
+    return model_->Value(recordIndex_, columnIndex);
+}
+
+GridModel::GridModel(QObject* parent) : GridModel(nullptr, GridLayout(), parent) {}
+
+GridModel::GridModel(MemTable* table, GridLayout layout, QObject* parent)
+    : QAbstractItemModel(parent), table_(table), layout_(std::move(layout))
+{
+    Rebuild();
+}
+
+void GridModel::SetTable(MemTable* table)
+{
+    table_ = table;
+    Rebuild();
+}
+
+void GridModel::SetLayout(GridLayout layout)
+{
+    layout_ = std::move(layout);
+    Rebuild();
+}
 
 MemTable* GridModel::Table() const
 {
-    MemTable* table = view_->DataSet();
+    MemTable* table = table_.data();
     return table && table->Active() ? table : nullptr;
 }
 
-GridColumn* GridModel::ColumnAt(int modelColumn) const
+const GridLayout::Column* GridModel::ColumnAt(int modelColumn) const
 {
-    const QList<GridColumn*>& columns = view_->Columns();
-    if (modelColumn <= IndicatorColumn || modelColumn > columns.size())
+    if (modelColumn <= IndicatorColumn || modelColumn > static_cast<int>(layout_.Columns.size()))
         return nullptr;
-    return columns[modelColumn - 1];
+    return &layout_.Columns[static_cast<size_t>(modelColumn - 1)];
 }
 
-int GridModel::ModelColumnOf(const GridColumn* column)
+int GridModel::FirstVisibleColumn() const
 {
-    return column ? column->Index() + 1 : -1;
+    for (size_t i = 0; i < layout_.Columns.size(); ++i)
+        if (layout_.Columns[i].Visible)
+            return ModelColumnOf(static_cast<int>(i));
+    return -1;
 }
 
 int GridModel::FieldOf(int modelColumn) const
@@ -57,7 +79,7 @@ int GridModel::FieldOf(int modelColumn) const
 bool GridModel::IsIntegerColumn(int modelColumn) const
 {
     const int field = FieldOf(modelColumn);
-    const MemTable* table = view_->DataSet();
+    const MemTable* table = table_.data();
     return field >= 0 && table && table->FieldDefs(field).type == FieldType::Integer;
 }
 
@@ -90,7 +112,8 @@ int GridModel::rowCount(const QModelIndex& parent) const
 
 int GridModel::columnCount(const QModelIndex&) const
 {
-    return static_cast<int>(view_->Columns().size()) + 1;
+    // The columns change only with a reset.
+    return static_cast<int>(fieldOfColumn_.size());
 }
 
 bool GridModel::hasChildren(const QModelIndex& parent) const
@@ -105,21 +128,21 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
     if (IsGroup(index))
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (const GridColumn* column = ColumnAt(index.column()))
-        if (column->Editing() && column->Focusing() && FieldOf(index.column()) >= 0)
+    if (const GridLayout::Column* column = ColumnAt(index.column()))
+        if (column->Editable && FieldOf(index.column()) >= 0)
             flags |= Qt::ItemIsEditable;
     return flags;
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    const GridColumn* column = orientation == Qt::Horizontal ? ColumnAt(section) : nullptr;
+    const GridLayout::Column* column = orientation == Qt::Horizontal ? ColumnAt(section) : nullptr;
     if (!column)
         return QVariant();
     if (role == Qt::DisplayRole)
-        return column->Caption();
+        return column->Caption;
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(column->HeaderAlignment() | Qt::AlignVCenter);
+        return QVariant::fromValue(column->HeaderAlignment | Qt::AlignVCenter);
     return QVariant();
 }
 
@@ -132,7 +155,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
             return QVariant();
         if (HasGroupSummary(index.column()))
             return GroupSummaryText(index.row(), index.column());
-        if (index.column() == view_->FirstVisibleColumn())
+        if (index.column() == FirstVisibleColumn())
             return GroupText(index.row());
         return QVariant();
     }
@@ -161,13 +184,10 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     const int row = TableRow(index);
     if (!table || row < 0 || row != table->CurrentRow())
         return false;
-    MemField field = table->Fields(FieldOf(index.column()));
-    const QString text = value.toString();
-    if (table->State() == DataSetState::Browse && field.AsString() == text)
-        return true;
+    // A confirmed value is written even when it is unchanged: the row is then
+    // posted, with its checks, as for any other value.
     table->Edit();
-    if (field.AsString() != text)
-        field.SetAsString(text);
+    table->Fields(FieldOf(index.column())).SetAsString(value.toString());
     return true;
 }
 
@@ -248,14 +268,7 @@ QString GridModel::CellText(int row, int modelColumn) const
     if (!table || field < 0)
         return QString();
     QString text = TextOf(table->DisplayValue(row, field));
-    GridColumn* column = ColumnAt(modelColumn);
-    if (column && column->OnGetDisplayText) {
-        try {
-            column->OnGetDisplayText(column, GridRecord(this, row, false), text);
-        } catch (...) {
-            // A handler that fails while the grid paints leaves the value's own text.
-        }
-    }
+    ApplyDisplayText(modelColumn, row, false, text);
     return text;
 }
 
@@ -264,16 +277,24 @@ QString GridModel::GroupText(int group) const
     if (group < 0 || group >= GroupCount())
         return QString();
     QString text = GroupKey(group);
-    GridColumn* column = view_->GroupedColumn();
-    if (column && column->OnGetDisplayText) {
-        const int first = groups_[static_cast<size_t>(group)].rows.front();
-        try {
-            column->OnGetDisplayText(column, GridRecord(this, first, true), text);
-        } catch (...) {
-            text = GroupKey(group);
-        }
-    }
+    const int first = groups_[static_cast<size_t>(group)].rows.front();
+    if (!ApplyDisplayText(ModelColumnOf(layout_.GroupedColumn), first, true, text))
+        text = GroupKey(group);
     return text;
+}
+
+bool GridModel::ApplyDisplayText(int modelColumn, int row, bool groupRow, QString& text) const
+{
+    const GridLayout::Column* column = ColumnAt(modelColumn);
+    if (!column || !column->DisplayText)
+        return true;
+    try {
+        column->DisplayText(GridRecord(this, row, groupRow), text);
+        return true;
+    } catch (...) {
+        // A handler that fails while the grid paints: the caller shows its own text.
+        return false;
+    }
 }
 
 int GridModel::SlotOf(int field) const
@@ -285,23 +306,20 @@ int GridModel::SlotOf(int field) const
 QString GridModel::SummaryText(const std::vector<qint64>& sums, const std::vector<int>& counts,
                                int modelColumn, bool footer) const
 {
-    const GridColumn* column = ColumnAt(modelColumn);
-    if (!column)
+    if (!ColumnAt(modelColumn))
         return QString();
     QStringList texts;
-    const QList<GridSummaryItem>& items =
-        footer ? view_->FooterSummaryItems() : view_->GroupSummaryItems();
-    for (const GridSummaryItem& item : items) {
-        if (item.Column != column)
+    for (const GridLayout::Sum& item : footer ? layout_.FooterSums : layout_.GroupSums) {
+        if (ModelColumnOf(item.Column) != modelColumn)
             continue;
         const int slot = SlotOf(FieldOf(modelColumn));
         if (slot < 0 || counts[static_cast<size_t>(slot)] == 0)
             continue;
-        const QString text = GridText::FormatNumber(sums[static_cast<size_t>(slot)], item.Format);
+        const QString text = FormatNumber(sums[static_cast<size_t>(slot)], item.Format);
         if (!text.isEmpty())
             texts << text;
     }
-    return texts.join(view_->SummarySeparator());
+    return texts.join(layout_.SummarySeparator);
 }
 
 QString GridModel::GroupSummaryText(int group, int modelColumn) const
@@ -317,43 +335,63 @@ QString GridModel::FooterSummaryText(int modelColumn) const
     return SummaryText(totals_, totalCounts_, modelColumn, true);
 }
 
-bool GridModel::HasGroupSummary(int modelColumn) const
+bool GridModel::HasSum(const std::vector<GridLayout::Sum>& sums, int modelColumn)
 {
-    const GridColumn* column = ColumnAt(modelColumn);
-    for (const GridSummaryItem& item : view_->GroupSummaryItems())
-        if (column && item.Column == column)
+    for (const GridLayout::Sum& item : sums)
+        if (modelColumn > IndicatorColumn && ModelColumnOf(item.Column) == modelColumn)
             return true;
     return false;
+}
+
+bool GridModel::HasGroupSummary(int modelColumn) const
+{
+    return ColumnAt(modelColumn) && HasSum(layout_.GroupSums, modelColumn);
 }
 
 bool GridModel::HasFooterSummary(int modelColumn) const
 {
-    const GridColumn* column = ColumnAt(modelColumn);
-    for (const GridSummaryItem& item : view_->FooterSummaryItems())
-        if (column && item.Column == column)
-            return true;
-    return false;
+    return ColumnAt(modelColumn) && HasSum(layout_.FooterSums, modelColumn);
+}
+
+QStringList GridModel::FooterCaptions() const
+{
+    QStringList captions;
+    for (const GridLayout::Sum& item : layout_.FooterSums)
+        captions << item.Caption;
+    return captions;
+}
+
+QString GridModel::FormatNumber(qint64 value, const QString& format)
+{
+    const int minimumDigits = static_cast<int>(format.count(QLatin1Char('0')));
+    if (value == 0 && minimumDigits == 0)
+        return QString();
+    QString digits = QString::number(value < 0 ? -static_cast<quint64>(value) : quint64(value));
+    if (digits.size() < minimumDigits)
+        digits = QString(minimumDigits - digits.size(), QLatin1Char('0')) + digits;
+    return value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
 void GridModel::MapFields()
 {
-    const MemTable* table = view_->DataSet();
-    fieldOfColumn_.assign(static_cast<size_t>(columnCount()), -1);
-    for (int column = 1; column < columnCount(); ++column)
-        fieldOfColumn_[static_cast<size_t>(column)] =
-            table ? table->FindField(ColumnAt(column)->FieldName()) : -1;
-    groupField_ = FieldOf(ModelColumnOf(view_->GroupedColumn()));
+    const MemTable* table = table_.data();
+    const size_t columns = layout_.Columns.size() + 1;
+    fieldOfColumn_.assign(columns, -1);
+    for (size_t column = 1; column < columns; ++column)
+        fieldOfColumn_[column] =
+            table ? table->FindField(layout_.Columns[column - 1].FieldName) : -1;
+    groupField_ = FieldOf(ModelColumnOf(layout_.GroupedColumn));
 
     summedFields_.clear();
-    const auto addSums = [this](const QList<GridSummaryItem>& items) {
-        for (const GridSummaryItem& item : items) {
+    const auto addSums = [this](const std::vector<GridLayout::Sum>& items) {
+        for (const GridLayout::Sum& item : items) {
             const int field = FieldOf(ModelColumnOf(item.Column));
             if (field >= 0 && SlotOf(field) < 0)
                 summedFields_.push_back(field);
         }
     };
-    addSums(view_->GroupSummaryItems());
-    addSums(view_->FooterSummaryItems());
+    addSums(layout_.GroupSums);
+    addSums(layout_.FooterSums);
 }
 
 QString GridModel::KeyOf(int row) const

@@ -1,34 +1,31 @@
 #pragma once
 
+#include "grid/GridLayout.h"
+
 #include <QAbstractItemModel>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
-class GridColumn;
-class GridTableView;
 class MemTable;
 
-// A sum of a column's values, shown under that column in the group rows or
-// in the footer, formatted with a display format such as "#####".
-struct GridSummaryItem
-{
-    GridColumn* Column = nullptr;
-    QString Format;
-    // A caption for the sum, shown beside it.
-    QString DisplayText;
-};
-
-// The rows of a grid view's table grouped by the view's grouped column: the
-// top level holds one row per group, ordered by the group's text; each group
-// holds its table rows in table order. Model column 0 is the row indicator;
-// column i + 1 is the view's column i.
+// The rows of a table grouped by the layout's grouped column: the top level
+// holds one row per group, ordered by the group's text; each group holds its
+// table rows in table order. Model column 0 is the row indicator; column
+// i + 1 is the layout's column i.
+//
+// The model reads the table and the layout only: whoever watches the table
+// calls Rebuild after a change of everything and RecordChanged after a change
+// of one row.
 class GridModel : public QAbstractItemModel
 {
     Q_OBJECT
 public:
     static constexpr int IndicatorColumn = 0;
 
-    explicit GridModel(GridTableView* view);
+    explicit GridModel(QObject* parent = nullptr);
+    GridModel(MemTable* table, GridLayout layout, QObject* parent = nullptr);
 
     QModelIndex index(int row, int column,
                       const QModelIndex& parent = QModelIndex()) const override;
@@ -37,22 +34,30 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    // Writes the score being edited into the table's current row (putting
-    // the row in editing); errors of the table are raised as they come.
+    // Writes the value being edited into the table's current row, putting the
+    // row in editing and marking it modified even when the value is the same;
+    // errors of the table are raised as they come.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    // Regroups everything (one model reset).
+    // Each of these regroups everything (one model reset).
+    void SetTable(MemTable* table);
+    void SetLayout(GridLayout layout);
     void Rebuild();
     // One row's values changed: its cells and its group's sums are refreshed.
     // False when the row's group changed, which needs a Rebuild.
     bool RecordChanged(int row);
 
+    // The table while it is open, or null.
     MemTable* Table() const;
-    GridColumn* ColumnAt(int modelColumn) const;
-    static int ModelColumnOf(const GridColumn* column);
+    const GridLayout& Layout() const { return layout_; }
+    static int ModelColumnOf(int columnIndex) { return columnIndex < 0 ? -1 : columnIndex + 1; }
+    // The layout's column shown in a model column, or null.
+    const GridLayout::Column* ColumnAt(int modelColumn) const;
+    // The model column of the first visible column, or -1.
+    int FirstVisibleColumn() const;
     // The table field shown in a model column, or -1.
     int FieldOf(int modelColumn) const;
     bool IsIntegerColumn(int modelColumn) const;
@@ -68,7 +73,7 @@ public:
     QModelIndex GroupIndex(int group, int column = IndicatorColumn) const;
     QModelIndex RowIndex(int row, int column = IndicatorColumn) const;
 
-    // A record's value in a view column (what a display-text handler reads).
+    // A record's value in a layout column (what a display-text handler reads).
     QVariant Value(int row, int columnIndex) const;
     // A data cell's text, after the column's display-text handler.
     QString CellText(int row, int modelColumn) const;
@@ -78,6 +83,12 @@ public:
     QString FooterSummaryText(int modelColumn) const;
     bool HasGroupSummary(int modelColumn) const;
     bool HasFooterSummary(int modelColumn) const;
+    // The captions of the footer sums, in the layout's order.
+    QStringList FooterCaptions() const;
+
+    // A sum in a display format: digits only, no separators; with no '0' in
+    // the format a zero shows as an empty text.
+    static QString FormatNumber(qint64 value, const QString& format);
 
 Q_SIGNALS:
     void SummariesChanged();
@@ -96,11 +107,15 @@ private:
     void SumTotals();
     QString SummaryText(const std::vector<qint64>& sums, const std::vector<int>& counts,
                         int modelColumn, bool footer) const;
+    static bool HasSum(const std::vector<GridLayout::Sum>& sums, int modelColumn);
     int SlotOf(int field) const;
     QString KeyOf(int row) const;
+    // False when the column's handler failed.
+    bool ApplyDisplayText(int modelColumn, int row, bool groupRow, QString& text) const;
 
-    GridTableView* view_;
-    std::vector<int> fieldOfColumn_;
+    QPointer<MemTable> table_;
+    GridLayout layout_;
+    std::vector<int> fieldOfColumn_; // one per model column
     int groupField_ = -1;
     std::vector<int> summedFields_;
     std::vector<Group> groups_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DataSource.h"
+#include "grid/GridColumn.h"
 #include "grid/GridModel.h"
 #include "grid/GridStyle.h"
 
@@ -9,10 +10,10 @@
 #include <QTreeView>
 #include <exception>
 #include <functional>
-#include <vector>
+#include <memory>
 
-class GridColumn;
 class GridDelegate;
+class GridEditing;
 class GridHeader;
 class MemTable;
 
@@ -21,6 +22,10 @@ class MemTable;
 // row indicator, rows as tall as their wrapped text, columns fitted to the
 // width, and row-level editing of the one focusable column: typing edits the
 // table's current row, moving to another row posts it, Escape cancels it.
+//
+// The view keeps its columns and sums and hands them to its model as a
+// layout; its delegate paints and measures the rows, and its editing part
+// (GridEditing) takes the keys, the clicks and the cell editor.
 //
 // No exception of the table leaves the view into the event loop: the silent
 // abort is dropped, anything else goes to OnError.
@@ -91,8 +96,8 @@ public:
     // The group whose row is held at the top of the rows, or -1, and where.
     int PinnedGroup() const;
     QRect PinnedGroupRect() const;
-    bool IsEditorOpen() const { return !editor_.isNull(); }
-    QWidget* Editor() const { return editor_; }
+    bool IsEditorOpen() const;
+    QWidget* Editor() const;
     int RowHeight(const QModelIndex& index) const;
 
     // Called by the columns when a setting changes.
@@ -125,6 +130,7 @@ protected:
 
 private:
     friend class GridDelegate;
+    friend class GridEditing;
 
     class Link : public DataLink
     {
@@ -145,6 +151,7 @@ private:
     void Guard(const std::function<void()>& action);
     void ReportError(const std::exception& error);
 
+    void Regroup(const std::function<void()>& rebuild);
     void TableChanged();
     void TableRecordChanged(int row);
     void TableStateChanged();
@@ -153,41 +160,21 @@ private:
     void SetViewCurrent(const QModelIndex& index);
     void FollowViewCurrent(const QModelIndex& current);
     QModelIndex VisibleCurrent() const;
-    void GoTo(const QModelIndex& index);
-    void GoToRow(int row);
-    void GoToGroup(const QModelIndex& group);
-    bool MoveToScore(int step, bool leaveAtEnd);
     void ToggleGroup(const QModelIndex& group);
-    bool HandleKey(QKeyEvent* event);
-    QModelIndex IndexAtPoint(const QPoint& pos, bool* pinned) const;
-    bool IsEditableCell(const QModelIndex& index) const;
-    bool OpenEditor(QKeyEvent* key);
-    void EditorCreated(QWidget* editor, const QModelIndex& index);
-    void EditorTextEdited();
-    bool EditorEvent(QWidget* editor, QEvent* event);
-    bool EditorAcceptable() const;
-    void CommitEditor();
-    void CloseEditor();
-    static bool IsEditorKey(const QKeyEvent* key);
-    void EditorKey(const QKeyEvent* key);
+    // The base view's closing of an editor, and its move of the focus out of
+    // the grid to the next or previous control.
+    void CloseEditorWidget(QWidget* editor);
+    void LeaveGrid(bool next);
 
     void FitColumns();
     void ApplyColumns();
     void InvalidateHeights();
-    int GroupRowHeight() const;
-    int DataRowHeight(int row) const;
-    int MeasureRow(int row, const QFont& font) const;
     void RowLayoutChanged(const QModelIndex& index);
-    int ContentLeft(int logical) const;
-    QRect CellRect(int logical, int top, int height) const;
-    QRect ExpandButtonRect(const QRect& row) const;
-    void PaintIndicator(QPainter* painter, const QRect& cell, bool current, bool editing) const;
-    void PaintGroupRow(QPainter* painter, const QRect& row, const QModelIndex& index) const;
-    void PaintDataRow(QPainter* painter, const QRect& row, const QModelIndex& index) const;
 
     GridModel* model_;
     GridHeader* header_;
     GridDelegate* delegate_;
+    std::unique_ptr<GridEditing> editing_;
     Link link_;
     QList<GridColumn*> columns_;
     QList<GridSummaryItem> groupSummaries_;
@@ -195,8 +182,6 @@ private:
     QString summarySeparator_ = QStringLiteral(" ");
     GridStyles styles_;
     QPointer<QMenu> popupMenu_;
-    QPointer<QWidget> editor_;
-    QPersistentModelIndex editorIndex_;
 
     int headerHeight_ = 40;
     int indicatorWidth_ = 25;
@@ -206,7 +191,5 @@ private:
     bool columnAutoWidth_ = true;
 
     bool syncing_ = false;
-    bool closingEditor_ = false;
     bool fitting_ = false;
-    mutable std::vector<int> rowHeights_;
 };

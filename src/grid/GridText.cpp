@@ -35,17 +35,6 @@ int Layout(QTextLayout& layout, int width, Qt::Alignment horizontal)
 
 } // namespace
 
-QString GridText::FormatNumber(qint64 value, const QString& format)
-{
-    const int minimumDigits = static_cast<int>(format.count(QLatin1Char('0')));
-    if (value == 0 && minimumDigits == 0)
-        return QString();
-    QString digits = QString::number(value < 0 ? -static_cast<quint64>(value) : quint64(value));
-    if (digits.size() < minimumDigits)
-        digits = QString(minimumDigits - digits.size(), QLatin1Char('0')) + digits;
-    return value < 0 ? QLatin1Char('-') + digits : digits;
-}
-
 int GridText::WrappedHeight(const QString& text, const QFont& font, int width)
 {
     QTextLayout layout(ForLayout(text), font);

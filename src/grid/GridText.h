@@ -6,13 +6,8 @@
 class QPainter;
 class QRect;
 
-// Text measuring, drawing and formatting shared by the grid's parts.
+// Text measuring and drawing shared by the grid's parts.
 namespace GridText {
-
-// Formats a sum with a display format of '#' (an optional digit) and '0' (a
-// digit always shown): digits only, no separators. With no '0' in the
-// format a zero shows as an empty text.
-QString FormatNumber(qint64 value, const QString& format);
 
 // The height of a text broken into lines at a width (at word boundaries,
 // inside a word only when it does not fit), line breaks kept.

@@ -34,11 +34,13 @@ int HexValue(char16_t c)
 class Parser
 {
 public:
-    Parser(const QString& text, std::vector<Node>& nodes)
+    Parser(const QString& text, std::vector<Node>& nodes, std::size_t maxNodes)
         : begin_(reinterpret_cast<const char16_t*>(text.constData())), p_(begin_),
-          end_(begin_ + text.size()), nodes_(nodes)
+          end_(begin_ + text.size()), nodes_(nodes), maxNodes_(maxNodes)
     {
     }
+
+    bool TooManyValues() const { return tooMany_; }
 
     bool ParseDocument()
     {
@@ -71,6 +73,10 @@ private:
     {
         if (p_ == end_)
             return false;
+        if (nodes_.size() >= maxNodes_) {
+            tooMany_ = true;
+            return false;
+        }
         switch (*p_) {
         case u'{':
             return ParseObject(depth);
@@ -255,6 +261,8 @@ private:
     const char16_t* p_;
     const char16_t* end_;
     std::vector<Node>& nodes_;
+    std::size_t maxNodes_;
+    bool tooMany_ = false;
 };
 
 // The text of a string's raw content with its escapes resolved.
@@ -307,16 +315,17 @@ QString Resolve(QStringView raw)
 
 } // namespace
 
-JsonDocument JsonDocument::Parse(const QString& text)
+JsonDocument JsonDocument::Parse(const QString& text, std::size_t maxValues)
 {
     JsonDocument document;
     if (text.size() >= std::numeric_limits<std::int32_t>::max())
         return document;
     auto tree = std::make_unique<Tree>();
     tree->text = text;
-    Parser parser(tree->text, tree->nodes);
+    Parser parser(tree->text, tree->nodes, maxValues);
     if (parser.ParseDocument())
         document.tree_ = std::move(tree);
+    document.tooManyValues_ = parser.TooManyValues();
     return document;
 }
 

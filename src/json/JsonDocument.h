@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -90,12 +91,18 @@ public:
     // Containers nested deeper than this make the text unreadable.
     static constexpr int MaxDepth = 512;
 
-    static JsonDocument Parse(const QString& text);
+    // A text of more than `maxValues` values (keys included) is not read:
+    // the parse stops there, before holding any more of them.
+    static JsonDocument Parse(const QString& text,
+                              std::size_t maxValues = std::numeric_limits<std::size_t>::max());
 
     // The one value of the text; none when the text was not readable.
     JsonValue Root() const;
     bool IsValid() const { return tree_ != nullptr; }
+    // The text was not read because it holds more values than allowed.
+    bool TooManyValues() const { return tooManyValues_; }
 
 private:
     std::unique_ptr<json_detail::Tree> tree_;
+    bool tooManyValues_ = false;
 };

@@ -7,6 +7,7 @@
 
 #include "json/JsonWriter.h"
 #include <QBuffer>
+#include <QStringDecoder>
 #include <limits>
 
 namespace {
@@ -302,7 +303,11 @@ bool TvxLicitacaoTecnicaProposta::AbrirArquivoJSON(const QString& Path)
     if (!ErrorText.isEmpty())
         return false;
     try {
-        return CarregarClasseJSON(QString::fromUtf8(stream.data()));
+        // A leading byte-order mark stays as U+FEFF: the reader skips exactly one.
+        return CarregarClasseJSON(
+            QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
+                                                     QStringDecoder::Flag::Stateless)
+                .decode(stream.data()));
     } catch (...) {
         ErrorText = NotAProposal(Path);
         return false;

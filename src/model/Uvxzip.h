@@ -23,7 +23,8 @@ public:
 // whole archive file unpacked into a folder.
 //
 // No password is set: archives are written without encryption, and an
-// encrypted entry cannot be read (an error, never a prompt). Every error of
+// encrypted entry cannot be read (an error, never a prompt). Extraction
+// checks every entry against its declared size and CRC. Every error of
 // the archiver, the file system or the streams reaches the caller as
 // Exception. For use on one thread at a time.
 class TvxZip
@@ -49,18 +50,28 @@ public:
     // deleted once the archive is complete.
     void Compress(const QString& ArchiveFile, const QString& FileMask, bool Move);
 
-    // Writes the content of the entry FileName (found without regard to
-    // case) of the archive held in Field to Stream.
+    // Writes the content of the entry FileName of the archive held in Field
+    // to Stream. The name is looked up as Compress stores it (backslashes as
+    // forward slashes, a trailing one dropped), without regard to case. The
+    // entry is held in memory until checked: one declared larger than 256 MiB
+    // (ZipArchiver::MaxEntrySize) is refused.
     void Decompress(const QString& FileName, const BlobField& Field, QIODevice& Stream);
 
-    // Writes the content of the entry FileName (found without regard to
-    // case) of the archive held in Archive to Stream.
+    // Writes the content of the entry FileName of the archive held in Archive
+    // to Stream. The name is looked up as Compress stores it (backslashes as
+    // forward slashes, a trailing one dropped), without regard to case. The
+    // entry is held in memory until checked: one declared larger than 256 MiB
+    // (ZipArchiver::MaxEntrySize) is refused.
     void Decompress(const QString& FileName, QIODevice& Archive, QIODevice& Stream);
 
     // Writes every entry of the archive file ArchiveFile below Folder,
     // creating sub-folders, replacing existing files (read-only ones too) and
     // restoring the stored permissions and times. An archive with an entry
     // that would land outside Folder is refused before anything is written.
+    // Entries are streamed to disk, so the 256 MiB limit of the other forms
+    // does not apply; an entry that inflates past its declared size, ends
+    // short of it or fails its CRC stops with an error, and no partly written
+    // file is left.
     void Decompress(const QString& ArchiveFile, const QString& Folder);
 
 private:

@@ -60,10 +60,16 @@ public:
 // while the controls are still disabled and the recorded controls are enabled
 // again, in list order; the cursor is restored last, in every case.
 //
-// Labels and status bars are left alone (a status bar's children too); group
-// boxes and windows, the given one or one parented inside it, stay enabled
-// while their children are handled. Controls already disabled are skipped
-// with everything inside them. A control destroyed meanwhile is skipped.
+// The walk visits the window's own controls and the controls placed inside
+// containers (panels, group boxes, tab pages, scroll areas, splitters, docks).
+// A control made of inner widgets (a line edit, a combo box, a spin box, a
+// scroll area's bars, a list or text view) counts as one, its inner widgets
+// untouched; separate windows (a child dialog, a pop-up) and menu bars are
+// left alone. Labels and status bars are left alone (a status bar's children
+// too); group boxes and the window itself, or a window widget embedded in it,
+// stay enabled while their controls are handled. Controls already disabled
+// are skipped with everything inside them. A control destroyed meanwhile is
+// skipped.
 class TvxDisableControls
 {
 public:

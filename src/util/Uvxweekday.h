@@ -21,9 +21,9 @@ public:
                                                          u"Sábado"};
 
     TvxWeekday() = default;
-    explicit TvxWeekday(int day);
+    TvxWeekday(int day);
     // By full name or three-letter abbreviation, in any case.
-    explicit TvxWeekday(const QString& name);
+    TvxWeekday(const QString& name);
 
     int Get() const { return Day; }
     void Set(int day);

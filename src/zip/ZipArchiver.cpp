@@ -90,6 +90,17 @@ private:
     bool valid_ = false;
 };
 
+// An entry name as it is stored: backslashes as forward slashes, a trailing
+// backslash dropped. Names are looked up in the same form.
+QString StoredName(const QString& name)
+{
+    QString stored = name;
+    if (stored.endsWith(QLatin1Char('\\')))
+        stored.chop(1);
+    stored.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return stored;
+}
+
 bool IsInside(const QString& path, const QString& folder)
 {
     if (path == folder)
@@ -164,6 +175,37 @@ QString DecodeEntryName(const QByteArray& raw, quint16 flags)
     return QString::fromLatin1(raw);
 }
 
+enum class Lookup
+{
+    Found,
+    Missing,
+    Damaged
+};
+
+// Makes current the first entry whose name, in stored form, is name in
+// stored form, compared without regard to case.
+Lookup GoToEntry(QuaZip& zip, const QString& name)
+{
+    const QString wanted = StoredName(name);
+    const int count = zip.getEntriesCount();
+    if (count < 0)
+        return Lookup::Damaged;
+    unzFile archive = zip.getUnzFile();
+    for (bool more = count > 0 && zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return Lookup::Damaged;
+        QByteArray raw(qsizetype(info.size_filename), Qt::Uninitialized);
+        if (unzGetCurrentFileInfo64(archive, &info, raw.data(), uLong(raw.size()), nullptr, 0,
+                                    nullptr, 0) != UNZ_OK)
+            return Lookup::Damaged;
+        const QString stored = StoredName(DecodeEntryName(raw, quint16(info.flag)));
+        if (stored.compare(wanted, Qt::CaseInsensitive) == 0)
+            return Lookup::Found;
+    }
+    return zip.getZipError() == UNZ_OK ? Lookup::Missing : Lookup::Damaged;
+}
+
 QDateTime FromDosDateTime(quint32 dos)
 {
     const QDate date(int(dos >> 25) + 1980, int(dos >> 21 & 0x0F), int(dos >> 16 & 0x1F));
@@ -202,45 +244,108 @@ std::optional<timespec> ExtraModificationTime(const QByteArray& extra)
     return std::nullopt;
 }
 
-// A file being extracted: created beside its final place under a name of its
-// own, removed unless Commit renames it into place.
+// A file descriptor, closed with its holder.
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other) {
+            if (fd_ >= 0)
+                ::close(fd_);
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    int Get() const { return fd_; }
+    bool IsOpen() const { return fd_ >= 0; }
+    int Release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// The process's file mode creation mask, read without changing it where
+// the system tells it.
+mode_t CurrentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok)
+                return mode_t(mask & 0777);
+        }
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+QByteArray TemporaryName()
+{
+    return QByteArray(".zip-") +
+           QByteArray::number(QRandomGenerator::global()->generate64(), 16)
+               .rightJustified(16, '0') +
+           ".part";
+}
+
+// A file being extracted into the folder open as dir. It is created without
+// a name (O_TMPFILE) where the file system allows, so that nothing is left
+// behind if the process dies before it is complete, and given its name by
+// Commit; elsewhere it is created under a hidden name of its own, removed
+// unless Commit renames it into place.
 class PartialFile
 {
 public:
-    explicit PartialFile(const QString& folder)
+    explicit PartialFile(int dir) : dir_(dir)
     {
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            path_ = QFile::encodeName(folder + QStringLiteral("/.zip-%1.part")
-                                                   .arg(QRandomGenerator::global()->generate64(),
-                                                        16, 16, QLatin1Char('0')));
-            // 0666: the user's umask decides, as for any new file.
-            fd_ = ::open(path_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ < 0 && errno != EEXIST)
+        // 0666: the user's umask decides, as for any new file.
+        fd_ = Fd(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        if (fd_.IsOpen())
+            return;
+        for (int attempt = 0; attempt < 100 && !fd_.IsOpen(); ++attempt) {
+            name_ = TemporaryName();
+            fd_ = Fd(::openat(dir, name_.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+            if (!fd_.IsOpen() && errno != EEXIST)
                 break;
         }
-        if (fd_ < 0)
-            path_.clear();
         error_ = errno;
+        if (!fd_.IsOpen())
+            name_.clear();
     }
 
     ~PartialFile()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (!path_.isEmpty())
-            ::unlink(path_.constData());
+        fd_ = Fd();
+        if (!name_.isEmpty())
+            ::unlinkat(dir_, name_.constData(), 0);
     }
 
     PartialFile(const PartialFile&) = delete;
     PartialFile& operator=(const PartialFile&) = delete;
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return fd_.IsOpen(); }
     int Error() const { return error_; }
 
     bool Write(const char* data, qint64 size)
     {
         while (size > 0) {
-            const ssize_t n = ::write(fd_, data, size_t(size));
+            const ssize_t n = ::write(fd_.Get(), data, size_t(size));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
@@ -253,34 +358,50 @@ public:
         return true;
     }
 
-    // Sets the permissions (or, with no mode, clears the write permissions
-    // when readOnly) and the modification time, closes the file and renames
-    // it to target.
+    // Sets the permissions (the stored mode less the umask or, with no mode,
+    // the new file's own less the write permissions when readOnly) and the
+    // modification time, and puts the file in the folder as target.
     bool Commit(const QString& target, std::optional<mode_t> mode, bool readOnly,
                 std::optional<timespec> modified)
     {
         struct stat st
         {
         };
-        if (::fstat(fd_, &st) != 0)
+        if (::fstat(fd_.Get(), &st) != 0)
             return Failed();
-        mode_t permissions = mode ? *mode : st.st_mode & 0777;
+        mode_t permissions = mode ? *mode & ~CurrentUmask() : st.st_mode & 0777;
         if (!mode && readOnly)
             permissions &= ~mode_t(0222);
-        if (::fchmod(fd_, permissions) != 0)
+        if (::fchmod(fd_.Get(), permissions) != 0)
             return Failed();
         if (modified) {
             const timespec times[2] = {{0, UTIME_OMIT}, *modified};
-            if (::futimens(fd_, times) != 0)
+            if (::futimens(fd_.Get(), times) != 0)
                 return Failed();
         }
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0)
+        const QByteArray targetName = QFile::encodeName(target);
+        if (name_.isEmpty()) {
+            // Named at once when the name is free; otherwise under a
+            // temporary name that then takes the place of what is there.
+            if (Link(targetName))
+                return Close();
+            if (errno != EEXIST)
+                return Failed();
+            for (int attempt = 0; attempt < 100 && name_.isEmpty(); ++attempt) {
+                const QByteArray name = TemporaryName();
+                if (Link(name))
+                    name_ = name;
+                else if (errno != EEXIST)
+                    return Failed();
+            }
+            if (name_.isEmpty())
+                return Failed();
+        }
+        if (!Close())
+            return false;
+        if (::renameat(dir_, name_.constData(), dir_, targetName.constData()) != 0)
             return Failed();
-        if (::rename(path_.constData(), QFile::encodeName(target).constData()) != 0)
-            return Failed();
-        path_.clear();
+        name_.clear();
         return true;
     }
 
@@ -291,8 +412,28 @@ private:
         return false;
     }
 
-    QByteArray path_;
-    int fd_ = -1;
+    bool Close()
+    {
+        if (::close(fd_.Release()) != 0)
+            return Failed();
+        return true;
+    }
+
+    // Gives the unnamed file the name in the folder.
+    bool Link(const QByteArray& name)
+    {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_.Get());
+        if (::linkat(AT_FDCWD, self.constData(), dir_, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != ENOENT)
+            return false;
+        // Without /proc.
+        return ::linkat(fd_.Get(), "", dir_, name.constData(), AT_EMPTY_PATH) == 0;
+    }
+
+    int dir_;
+    Fd fd_;
+    QByteArray name_; // the file's temporary name, when it has one
     int error_ = 0;
 };
 
@@ -350,6 +491,158 @@ private:
     quint32 k2_ = 0x34567890;
 };
 
+// The plain bytes of the current entry, read from its stored bytes
+// (decrypted, then inflated) and checked against the entry's header as they
+// come: bytes beyond the declared size stop the read at once, and its end
+// checks the size and the CRC. Every failure raises Exception.
+class EntryReader
+{
+public:
+    EntryReader(QuaZip* zip, const QString& name, quint64 method, const QByteArray& password,
+                quint64 size, quint32 crc)
+        : in_(zip), name_(Quoted(name)), deflated_(method == Z_DEFLATED), size_(size), crc_(crc),
+          input_(ChunkSize, Qt::Uninitialized)
+    {
+        if (!password.isEmpty()) {
+            keys_.emplace(password);
+            headerLeft_ = 12;
+        }
+        int storedMethod = 0;
+        int level = 0;
+        if (!in_.open(QIODevice::ReadOnly, &storedMethod, &level, true))
+            throw Damaged();
+        if (deflated_ && inflateInit2(&stream_, -MAX_WBITS) != Z_OK)
+            throw Damaged();
+        inflating_ = deflated_;
+    }
+
+    ~EntryReader()
+    {
+        if (inflating_)
+            inflateEnd(&stream_);
+        in_.close();
+    }
+
+    EntryReader(const EntryReader&) = delete;
+    EntryReader& operator=(const EntryReader&) = delete;
+
+    // Up to max plain bytes into data; 0 at the entry's end, once it has
+    // passed every check.
+    qint64 Read(char* data, qint64 max)
+    {
+        if (finished_)
+            return 0;
+        if (ended_) {
+            Finish();
+            return 0;
+        }
+        max = std::min<qint64>(max, ChunkSize);
+        for (;;) {
+            if (available_ == 0 && !inputEnded_)
+                Fill();
+            qint64 produced = 0;
+            if (!deflated_) {
+                produced = std::min<qint64>(max, available_);
+                std::memcpy(data, next_, size_t(produced));
+                next_ += produced;
+                available_ -= produced;
+                ended_ = inputEnded_ && available_ == 0;
+            } else {
+                stream_.next_in = reinterpret_cast<Bytef*>(next_);
+                stream_.avail_in = uInt(available_);
+                stream_.next_out = reinterpret_cast<Bytef*>(data);
+                stream_.avail_out = uInt(max);
+                const int result = inflate(&stream_, Z_NO_FLUSH);
+                produced = max - qint64(stream_.avail_out);
+                next_ = reinterpret_cast<char*>(stream_.next_in);
+                available_ = qint64(stream_.avail_in);
+                if (result == Z_STREAM_END)
+                    ended_ = true;
+                else if (result != Z_OK && result != Z_BUF_ERROR)
+                    throw Damaged();
+                else if (produced == 0 && available_ == 0 && inputEnded_)
+                    throw Incomplete(); // the stored bytes end before the data does
+            }
+            if (produced > 0) {
+                got_ += quint64(produced);
+                if (got_ > size_)
+                    throw Exception(QStringLiteral("O item %1 está danificado: os dados passam do "
+                                                   "tamanho declarado.")
+                                        .arg(name_));
+                crc32_ = crc32(crc32_, reinterpret_cast<const Bytef*>(data), uInt(produced));
+                return produced;
+            }
+            if (ended_) {
+                Finish();
+                return 0;
+            }
+        }
+    }
+
+private:
+    Exception Damaged() const
+    {
+        return Exception(QStringLiteral("O item %1 está danificado.").arg(name_));
+    }
+
+    Exception Incomplete() const
+    {
+        return Exception(QStringLiteral("O item %1 está incompleto.").arg(name_));
+    }
+
+    // The next stored bytes, decrypted, without the encryption header.
+    void Fill()
+    {
+        const qint64 n = in_.read(input_.data(), input_.size());
+        if (n < 0)
+            throw Incomplete();
+        next_ = input_.data();
+        available_ = n;
+        if (n == 0) {
+            inputEnded_ = true;
+            if (headerLeft_ > 0)
+                throw Incomplete();
+            return;
+        }
+        if (keys_) {
+            for (qint64 i = 0; i < n; ++i)
+                input_[i] = char(keys_->Decrypt(quint8(input_[i])));
+            const qint64 header = std::min<qint64>(headerLeft_, n);
+            headerLeft_ -= int(header);
+            next_ += header;
+            available_ -= header;
+        }
+    }
+
+    void Finish()
+    {
+        if (got_ != size_)
+            throw Incomplete();
+        if (crc32_ != crc_)
+            throw Exception(
+                QStringLiteral("O item %1 está danificado: o CRC não confere.").arg(name_));
+        finished_ = true;
+    }
+
+    QuaZipFile in_;
+    QString name_;
+    bool deflated_;
+    quint64 size_;
+    quint32 crc_;
+    std::optional<PkwareKeys> keys_;
+    int headerLeft_ = 0;
+    z_stream stream_{};
+    bool inflating_ = false;
+    QByteArray input_;
+    char* next_ = nullptr;
+    qint64 available_ = 0;
+    bool inputEnded_ = false;
+    bool ended_ = false; // the data's end was reached
+    bool finished_ = false;
+    quint64 got_ = 0;
+    quint32 crc32_ = 0;
+};
+
 // Opens a new entry; the CRC must be known when there is a password.
 int OpenEntry(zipFile file, const QString& name, quint32 dosDate, quint32 attr,
               const QByteArray& extra, const QByteArray& password, uLong crc, int madeBy)
@@ -372,41 +665,88 @@ int OpenEntry(zipFile file, const QString& name, quint32 dosDate, quint32 attr,
         uLong(madeBy), flagBase, 0);
 }
 
-// Creates, below root (a canonical path), the folders named by parts, one at
-// a time, and returns the innermost one's path. A link met on the way is
-// followed only when it leads to a folder inside root.
-QString MakeFolders(const QString& root, const QStringList& parts, const QString& entryName)
+// A folder open for extraction, and its path for messages.
+struct OpenFolder
 {
-    QString current = root;
+    Fd fd;
+    QString path;
+};
+
+// Opens the folder real (a canonical path inside root) from root's handle,
+// one folder at a time without following links; an invalid handle when that
+// fails.
+Fd OpenBelow(int rootFd, const QString& root, const QString& real)
+{
+    Fd current(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+    const QStringList parts = real.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& part : parts) {
-        const QString next = current + QLatin1Char('/') + part;
-        const QByteArray native = QFile::encodeName(next);
+        if (!current.IsOpen())
+            break;
+        current = Fd(::openat(current.Get(), QFile::encodeName(part).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return current;
+}
+
+// Creates, below root (a canonical path, open as rootFd), the folders named
+// by parts, one at a time, each created and opened relative to the handle
+// of the one before, and returns the innermost one open. A link met on the
+// way is followed only when it leads to a folder inside root, which is then
+// opened from root's handle, so a folder swapped for a link meanwhile never
+// leads a write elsewhere.
+OpenFolder MakeFolders(int rootFd, const QString& root, const QStringList& parts,
+                       const QString& entryName)
+{
+    OpenFolder current{Fd(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0)), root};
+    if (!current.fd.IsOpen())
+        throw Exception(QStringLiteral("Não foi possível abrir a pasta %1: %2")
+                            .arg(Quoted(root), SystemError(errno)));
+    for (const QString& part : parts) {
+        const QString next = current.path + QLatin1Char('/') + part;
+        const QByteArray native = QFile::encodeName(part);
+        const auto open = [&]() {
+            return Fd(::openat(current.fd.Get(), native.constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        };
+        Fd fd = open();
+        if (!fd.IsOpen() && errno == ENOENT) {
+            if (::mkdirat(current.fd.Get(), native.constData(), 0777) != 0 && errno != EEXIST)
+                throw Exception(QStringLiteral("Não foi possível criar a pasta %1: %2")
+                                    .arg(Quoted(next), SystemError(errno)));
+            fd = open();
+        }
+        if (fd.IsOpen()) {
+            current = {std::move(fd), next};
+            continue;
+        }
+        const int error = errno;
         struct stat st
         {
         };
-        if (::lstat(native.constData(), &st) != 0) {
-            if (errno != ENOENT || (::mkdir(native.constData(), 0777) != 0 && errno != EEXIST) ||
-                ::lstat(native.constData(), &st) != 0)
-                throw Exception(QStringLiteral("Não foi possível criar a pasta %1: %2")
-                                    .arg(Quoted(next), SystemError(errno)));
-        }
+        if (::fstatat(current.fd.Get(), native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            throw Exception(QStringLiteral("Não foi possível criar a pasta %1: %2")
+                                .arg(Quoted(next), SystemError(errno)));
         if (S_ISLNK(st.st_mode)) {
             const QFileInfo target(next);
             const QString real = target.canonicalFilePath();
-            if (real.isEmpty() || !target.isDir() || !IsInside(real, root))
+            Fd inside;
+            if (!real.isEmpty() && target.isDir() && IsInside(real, root))
+                inside = OpenBelow(rootFd, root, real);
+            if (!inside.IsOpen())
                 throw Exception(
                     QStringLiteral("O item %1 seria gravado fora da pasta %2, através do vínculo "
                                    "%3.")
                         .arg(Quoted(entryName), Quoted(root), Quoted(next)));
-            current = real;
-        } else if (S_ISDIR(st.st_mode)) {
-            current = next;
-        } else {
+            current = {std::move(inside), real};
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode))
             throw Exception(
                 QStringLiteral("Não foi possível criar a pasta %1: já existe um arquivo com esse "
                                "nome.")
                     .arg(Quoted(next)));
-        }
+        throw Exception(QStringLiteral("Não foi possível abrir a pasta %1: %2")
+                            .arg(Quoted(next), SystemError(error)));
     }
     return current;
 }
@@ -556,10 +896,7 @@ void ZipArchiver::AddFromStream(const QString& FileName, QIODevice& Stream, bool
     if (state_ != State::Creating)
         throw Exception(QStringLiteral("O arquivo compactado não está aberto para gravação."));
 
-    QString name = FileName;
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (FileName.endsWith(QLatin1Char('\\')))
-        name.chop(1);
+    const QString name = StoredName(FileName);
     if (name.isEmpty())
         FailCreating(QStringLiteral("Nome de item do arquivo compactado não informado."));
 
@@ -817,12 +1154,12 @@ void ZipArchiver::ExtractToStream(const QString& FileName, QIODevice& Stream)
         return Exception(QStringLiteral("O item %1 está danificado.").arg(name));
     };
 
-    if (!zip_->setCurrentFile(FileName, QuaZip::csInsensitive)) {
-        if (zip_->getZipError() != UNZ_OK)
-            throw damaged();
+    const Lookup found = GoToEntry(*zip_, FileName);
+    if (found == Lookup::Damaged)
+        throw damaged();
+    if (found == Lookup::Missing)
         throw Exception(
             QStringLiteral("O item %1 não foi encontrado no arquivo %2.").arg(name, ArchiveName()));
-    }
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip_->getUnzFile(), &info, nullptr, 0, nullptr, 0, nullptr, 0) !=
         UNZ_OK)
@@ -832,46 +1169,23 @@ void ZipArchiver::ExtractToStream(const QString& FileName, QIODevice& Stream)
                quint32(info.crc), quint32(info.dosDate));
     const bool encrypted = flags & FlagEncrypted;
 
-    QuaZipFile entry(zip_.get());
-    if (!entry.open(QIODevice::ReadOnly, encrypted ? Password.constData() : nullptr))
-        throw damaged();
-    // Read straight into the result, one byte beyond the declared size to
-    // notice an entry longer than its header says; the room grows with what
-    // was read, as the declared size is not to be trusted.
-    const auto expectedSize = qsizetype(info.uncompressed_size);
+    EntryReader entry(zip_.get(), FileName, info.compression_method,
+                      encrypted ? Password : QByteArray(), info.uncompressed_size,
+                      quint32(info.crc));
+    // Read straight into the result; the room grows with what was read, as
+    // the declared size is not to be trusted.
     QByteArray data;
     qsizetype got = 0;
     for (;;) {
-        const qsizetype ahead = std::clamp(got, FirstChunkSize, ChunkSize);
-        const qsizetype want = std::min(std::max<qsizetype>(expectedSize - got, 0) + 1, ahead);
+        const qsizetype want = std::clamp(got, FirstChunkSize, ChunkSize);
         if (data.size() < got + want)
             data.resize(got + want);
-        const qint64 n = entry.read(data.data() + got, want);
-        if (n < 0) {
-            // Inflate asking for input past the entry's end: the data was cut.
-            const bool cut = entry.getZipError() == Z_BUF_ERROR;
-            entry.close();
-            if (cut)
-                throw Exception(QStringLiteral("O item %1 está incompleto.").arg(name));
-            throw damaged();
-        }
+        const qint64 n = entry.Read(data.data() + got, want);
         if (n == 0)
             break;
         got += n;
-        if (got > expectedSize) {
-            entry.close();
-            throw damaged();
-        }
     }
     data.truncate(got);
-    entry.close();
-    // QuaZip checks the CRC at close only when the whole entry was read.
-    if (data.size() != expectedSize)
-        throw Exception(QStringLiteral("O item %1 está incompleto.").arg(name));
-    if (entry.getZipError() == UNZ_CRCERROR)
-        throw Exception(QStringLiteral("O item %1 está danificado: o CRC não confere.").arg(name));
-    if (entry.getZipError() != UNZ_OK)
-        throw damaged();
 
     if (Stream.write(data) != data.size())
         throw Exception(QStringLiteral("Não foi possível gravar os dados do item %1.").arg(name));
@@ -904,6 +1218,7 @@ void ZipArchiver::ExtractFiles(const QString& FileMask, int SearchAttr,
         bool folder;
     };
     std::vector<Planned> plan;
+    quint64 total = 0;
     unzFile archive = zip_->getUnzFile();
     const int count = zip_->getEntriesCount();
     if (count < 0)
@@ -951,6 +1266,24 @@ void ZipArchiver::ExtractFiles(const QString& FileMask, int SearchAttr,
             mask.contains(QLatin1Char('/')) ? parts.join(QLatin1Char('/')) : parts.last();
         if (!include.Matches(matched) || exclude.Matches(matched))
             continue;
+        if (!folder) {
+            // Deflate makes at most about 1032 bytes of each stored byte.
+            const quint64 header = (info.flag & FlagEncrypted) ? 12 : 0;
+            const quint64 stored =
+                info.compressed_size > header ? info.compressed_size - header : 0;
+            if (info.compression_method == Z_DEFLATED &&
+                info.uncompressed_size / MaxCompressionRatio > stored)
+                throw Exception(QStringLiteral("O item %1 do arquivo %2 declara um tamanho que os "
+                                               "seus dados compactados não podem ter; nada foi "
+                                               "extraído.")
+                                    .arg(Quoted(name), ArchiveName()));
+            total += info.uncompressed_size;
+            if (total > quint64(std::max<qint64>(MaxExtractSize, 0)))
+                throw Exception(QStringLiteral("O arquivo %1 ocuparia mais de %2 bytes ao ser "
+                                               "extraído; nada foi extraído.")
+                                    .arg(ArchiveName())
+                                    .arg(MaxExtractSize));
+        }
         plan.push_back({index, name, parts, folder});
     }
     if (zip_->getZipError() != UNZ_OK || index != count)
@@ -961,6 +1294,11 @@ void ZipArchiver::ExtractFiles(const QString& FileMask, int SearchAttr,
     const QString realRoot = QFileInfo(root).canonicalFilePath();
     if (realRoot.isEmpty())
         throw Exception(QStringLiteral("Não foi possível criar a pasta %1.").arg(Quoted(root)));
+    const Fd rootFd(::open(QFile::encodeName(realRoot).constData(),
+                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!rootFd.IsOpen())
+        throw Exception(QStringLiteral("Não foi possível abrir a pasta %1: %2")
+                            .arg(Quoted(root), SystemError(errno)));
 
     // Folders get their times once everything inside them is written.
     std::vector<std::pair<QString, timespec>> folderTimes;
@@ -1001,16 +1339,16 @@ void ZipArchiver::ExtractFiles(const QString& FileMask, int SearchAttr,
                 entry.modified = timespec{time_t(when.toSecsSinceEpoch()), 0};
         }
 
-        const QString folder = MakeFolders(
-            realRoot,
+        const OpenFolder folder = MakeFolders(
+            rootFd.Get(), realRoot,
             planned.folder ? planned.parts : planned.parts.first(planned.parts.size() - 1),
             planned.name);
         if (planned.folder) {
             if (entry.modified)
-                folderTimes.emplace_back(folder, *entry.modified);
+                folderTimes.emplace_back(folder.path, *entry.modified);
             continue;
         }
-        ExtractCurrentTo(entry, folder, planned.parts.last());
+        ExtractCurrentTo(entry, folder.fd.Get(), folder.path, planned.parts.last());
     }
     if (next != plan.size() || zip_->getZipError() != UNZ_OK)
         throw damaged();
@@ -1024,16 +1362,16 @@ void ZipArchiver::ExtractFiles(const QString& FileMask, int SearchAttr,
     }
 }
 
-void ZipArchiver::ExtractCurrentTo(const EntryFacts& entry, const QString& folder,
+void ZipArchiver::ExtractCurrentTo(const EntryFacts& entry, int folder, const QString& folderPath,
                                    const QString& fileName)
 {
-    const QString name = Quoted(entry.name);
-    const QString target = folder + QLatin1Char('/') + fileName;
+    const QString target = folderPath + QLatin1Char('/') + fileName;
+    const QByteArray native = QFile::encodeName(fileName);
     CheckEntry(entry.name, entry.flags, entry.method, entry.size, -1, entry.crc, entry.dosDate);
     struct stat st
     {
     };
-    if (::lstat(QFile::encodeName(target).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (::fstatat(folder, native.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
         throw Exception(
             QStringLiteral("Não foi possível gravar o arquivo %1: existe uma pasta com esse nome.")
                 .arg(Quoted(target)));
@@ -1043,43 +1381,18 @@ void ZipArchiver::ExtractCurrentTo(const EntryFacts& entry, const QString& folde
         throw Exception(QStringLiteral("Não foi possível criar o arquivo %1: %2")
                             .arg(Quoted(target), SystemError(out.Error())));
     const bool encrypted = entry.flags & FlagEncrypted;
-    QuaZipFile in(zip_.get());
-    if (!in.open(QIODevice::ReadOnly, encrypted ? Password.constData() : nullptr))
-        throw Exception(QStringLiteral("O item %1 está danificado.").arg(name));
+    EntryReader in(zip_.get(), entry.name, entry.method, encrypted ? Password : QByteArray(),
+                   entry.size, entry.crc);
     QByteArray chunk(ChunkSize, Qt::Uninitialized);
-    quint64 got = 0;
     for (;;) {
-        const qint64 n = in.read(chunk.data(), chunk.size());
-        if (n < 0) {
-            // Inflate asking for input past the entry's end: the data was cut.
-            const bool cut = in.getZipError() == Z_BUF_ERROR;
-            in.close();
-            if (cut)
-                throw Exception(QStringLiteral("O item %1 está incompleto.").arg(name));
-            throw Exception(QStringLiteral("O item %1 está danificado.").arg(name));
-        }
+        const qint64 n = in.Read(chunk.data(), chunk.size());
         if (n == 0)
             break;
-        got += quint64(n);
-        if (got > entry.size) {
-            in.close();
-            throw Exception(QStringLiteral("O item %1 está danificado.").arg(name));
-        }
-        if (!out.Write(chunk.constData(), n)) {
-            in.close();
+        if (!out.Write(chunk.constData(), n))
             throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                                 .arg(Quoted(target), SystemError(out.Error())));
-        }
     }
-    in.close();
-    // QuaZip checks the CRC at close only when the whole entry was read.
-    if (got != entry.size)
-        throw Exception(QStringLiteral("O item %1 está incompleto.").arg(name));
-    if (in.getZipError() == UNZ_CRCERROR)
-        throw Exception(QStringLiteral("O item %1 está danificado: o CRC não confere.").arg(name));
-    if (in.getZipError() != UNZ_OK)
-        throw Exception(QStringLiteral("O item %1 está danificado.").arg(name));
-    if (!out.Commit(target, entry.mode, entry.readOnly, entry.modified))
+    if (!out.Commit(fileName, entry.mode, entry.readOnly, entry.modified))
         throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                             .arg(Quoted(target), SystemError(out.Error())));
 }

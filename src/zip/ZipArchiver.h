@@ -35,9 +35,14 @@ public:
     static constexpr int DefaultSearchAttr = 0x28BF;
     static constexpr int AttrHidden = 0x02;
 
-    // Entries larger than this are refused when extracted (hostile archives
-    // declare sizes far beyond any real document).
+    // 256 MiB: ExtractToStream, which holds the entry in memory, refuses an
+    // entry declared larger (hostile archives declare sizes far beyond any
+    // real document). ExtractFiles streams to disk and has no such limit.
     static constexpr qint64 MaxEntrySize = qint64(256) << 20;
+
+    // Deflate makes at most about 1032 bytes of each stored byte: ExtractFiles
+    // refuses an entry that declares more, before anything is written.
+    static constexpr quint64 MaxCompressionRatio = 1032;
 
     ZipArchiver();
     ~ZipArchiver();
@@ -51,6 +56,12 @@ public:
 
     // The archive file.
     QString FileName;
+
+    // ExtractFiles refuses, before anything is written, an archive whose
+    // selected entries declare more than this many bytes in all (4 GiB unless
+    // changed); as no entry is written past its declared size, no extraction
+    // writes more.
+    qint64 MaxExtractSize = qint64(4) << 30;
 
     // The folder that masks are resolved against and that entries are named
     // relative to, and the folder that ExtractFiles writes below. Empty: the
@@ -101,21 +112,39 @@ public:
     // Writes the entries whose names match FileMask (and not ExclusionMask)
     // below BaseDir, which is created when missing: sub-folders are created
     // from the stored paths, existing files replaced (read-only ones too),
-    // and stored Unix permissions (or the MS-DOS read-only bit) and
-    // modification times restored. Each file is written under a temporary
-    // name and renamed into place once complete, so a failure never leaves a
-    // partly written file. An archive holding an entry whose name is absolute
-    // or climbs out of the folder with ".." is refused before anything is
-    // written; nothing is ever written outside BaseDir, not even through a
-    // link found there.
+    // and stored Unix permissions (less the process's umask, as for any new
+    // file; or the MS-DOS read-only bit) and modification times restored.
+    //
+    // Before anything is written, the archive is refused when an entry's name
+    // is absolute or climbs out of the folder with "..", when an entry
+    // declares more than MaxCompressionRatio times its stored size, or when
+    // the selected entries declare more than MaxExtractSize in all. Entries
+    // are streamed to disk, whatever their size (MaxEntrySize does not
+    // apply), and checked as they are written: an entry that inflates past
+    // its declared size stops there, and one that ends short of it or fails
+    // its CRC is refused.
+    //
+    // Each file is written without a name (O_TMPFILE; a hidden temporary name
+    // where the file system lacks it) and named once complete, so neither a
+    // failure nor a killed process leaves a partly written file. Folders and
+    // files are created relative to the handles of folders opened one at a
+    // time without following links (a link to a folder inside BaseDir is
+    // followed by reopening its target from BaseDir), so nothing is ever
+    // written outside BaseDir, not even through a link found there or put in
+    // a folder's place meanwhile.
     void ExtractFiles(const QString& FileMask = QStringLiteral("*.*"),
                       int SearchAttr = DefaultSearchAttr, const QString& ExclusionMask = QString());
 
-    // Writes the plain bytes of the entry named FileName (compared without
-    // regard to case) to Stream. A missing entry, a wrong password, a damaged
-    // or incomplete entry and a CRC that does not match are errors; nothing
-    // is written to Stream then. Entries stored without encryption are read
-    // whatever the password.
+    // Writes the plain bytes of the entry named FileName to Stream. Names are
+    // compared in the form AddFromStream stores them (backslashes as forward
+    // slashes, a trailing one dropped), on both sides, without regard to
+    // case; the first entry that matches is read. The entry is held in memory
+    // until it has passed every check, so one declared larger than
+    // MaxEntrySize (256 MiB) is refused before anything is read. A missing
+    // entry, a wrong password, a damaged or incomplete entry, one that
+    // inflates past its declared size and a CRC that does not match are
+    // errors; nothing is written to Stream then. Entries stored without
+    // encryption are read whatever the password.
     void ExtractToStream(const QString& FileName, QIODevice& Stream);
 
     // Completes a new archive and puts it in place of the file (or leaves it
@@ -147,7 +176,8 @@ private:
                                      const QString& ExclusionMask);
     void AddFile(const FoundFile& found);
     void Add(const QString& FileMask, int SearchAttr, const QString& ExclusionMask, bool move);
-    void ExtractCurrentTo(const EntryFacts& entry, const QString& folder, const QString& fileName);
+    void ExtractCurrentTo(const EntryFacts& entry, int folder, const QString& folderPath,
+                          const QString& fileName);
     void DeleteMovedFiles(const QString& archiveName);
 
     State state_ = State::Closed;

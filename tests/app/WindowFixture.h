@@ -3,9 +3,9 @@
 #include "ScriptedFileDialog.h"
 #include "ScriptedMessageBox.h"
 #include "TestFiles.h"
+#include "app/AnswersTable.h"
 #include "app/MaskEdit.h"
 #include "app/Ufrmprincipal.h"
-#include "data/AnswersTable.h"
 #include "data/MemTable.h"
 #include "grid/DataGrid.h"
 #include "grid/GridColumn.h"
@@ -166,7 +166,7 @@ public:
 
     int Column(const char* field)
     {
-        return GridModel::ModelColumnOf(View()->ColumnByFieldName(QLatin1String(field)));
+        return View()->ColumnByFieldName(QLatin1String(field))->ModelColumn();
     }
     QStringList GroupTexts()
     {

@@ -1,11 +1,13 @@
 #include "GuiTestMain.h"
 #include "app/MaskEdit.h"
 
+#include <QAccessible>
 #include <QTest>
 
 namespace {
 const QString kCnpj = QStringLiteral("99.999.999/9999-99;1");
 const QString kCpf = QStringLiteral("999.999.999-99;1;_");
+const QString kCnpjAlfanumerico = QStringLiteral(">aa.aaa.aaa/aaaa-99;1");
 } // namespace
 
 class TestMaskEdit : public QObject
@@ -34,6 +36,12 @@ private Q_SLOTS:
             << kCpf << QStringLiteral("12345601") << QStringLiteral("123.456.01 -  ");
         QTest::newRow("letters refused")
             << kCpf << QStringLiteral("1a2b3") << QStringLiteral("123.   .   -  ");
+        QTest::newRow("alphanumeric, upper-cased")
+            << kCnpjAlfanumerico << QStringLiteral("12abc34501de35")
+            << QStringLiteral("12.ABC.345/01DE-35");
+        QTest::newRow("alphanumeric, letters refused in the check digits")
+            << kCnpjAlfanumerico << QStringLiteral("12abc34501dexy")
+            << QStringLiteral("12.ABC.345/01DE-  ");
     }
 
     void typedDigitsFillThePositions()
@@ -61,8 +69,17 @@ private Q_SLOTS:
         QTest::newRow("cnpj with gaps") << kCnpj << QStringLiteral("1 .222.3 3/0001- 1")
                                         << QStringLiteral("1 .222.3 3/0001- 1");
         QTest::newRow("empty") << kCnpj << QString() << QStringLiteral("  .   .   /    -  ");
-        QTest::newRow("digits only, by position")
-            << kCnpj << QStringLiteral("12345678909") << QStringLiteral("12.456.890/    -  ");
+        QTest::newRow("digits only, in order")
+            << kCnpj << QStringLiteral("12345678909") << QStringLiteral("12.345.678/909 -  ");
+        QTest::newRow("cpf digits, in order")
+            << kCnpj << QStringLiteral("52998224725") << QStringLiteral("52.998.224/725 -  ");
+        QTest::newRow("too many digits, in order")
+            << kCpf << QStringLiteral("11222333000181") << QStringLiteral("112.223.330-00");
+        QTest::newRow("alphanumeric") << kCnpjAlfanumerico << QStringLiteral("12.ABC.345/01DE-35")
+                                      << QStringLiteral("12.ABC.345/01DE-35");
+        QTest::newRow("alphanumeric, in order")
+            << kCnpjAlfanumerico << QStringLiteral("12ABC34501DE35")
+            << QStringLiteral("12.ABC.345/01DE-35");
     }
 
     void storedTextKeepsItsPositions()
@@ -74,6 +91,113 @@ private Q_SLOTS:
         edit.SetEditMask(mask);
         edit.SetText(stored);
         QCOMPARE(edit.Text(), expected);
+    }
+
+    // Switching masks keeps what was typed, in order, as far as it fits.
+    void newMaskCarriesTheTypedCharacters_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("cnpj to cpf") << kCnpjAlfanumerico << QStringLiteral("11.222.333/0001-82")
+                                     << kCpf << QStringLiteral("112.223.330-00");
+        QTest::newRow("cpf to cnpj") << kCpf << QStringLiteral("529.982.247-25")
+                                     << kCnpjAlfanumerico << QStringLiteral("52.998.224/725 -  ");
+        QTest::newRow("partial, with a gap")
+            << kCpf << QStringLiteral("12 .4  .   -  ") << kCnpjAlfanumerico
+            << QStringLiteral("12.4  .   /    -  ");
+        QTest::newRow("letters do not fit digits")
+            << kCnpjAlfanumerico << QStringLiteral("12.ABC.345/01DE-35") << kCpf
+            << QStringLiteral("123.450.135-  ");
+        QTest::newRow("empty") << kCpf << QString() << kCnpjAlfanumerico
+                               << QStringLiteral("  .   .   /    -  ");
+    }
+    void newMaskCarriesTheTypedCharacters()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, stored);
+        QFETCH(QString, to);
+        QFETCH(QString, expected);
+        MaskEdit edit;
+        edit.SetEditMask(from);
+        edit.SetText(stored);
+        edit.SetEditMask(to);
+        QCOMPARE(edit.Text(), expected);
+    }
+
+    // A click past the typed characters, or focus from the keyboard, puts the
+    // cursor on the first empty position, where typing goes on.
+    void cursorGoesToTheFirstEmptyPosition_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << QString() << QStringLiteral("11222333000181") << 0
+                               << QStringLiteral("11.222.333/0001-81");
+        QTest::newRow("partly typed") << QStringLiteral("11.222") << QStringLiteral("333000181")
+                                      << 7 << QStringLiteral("11.222.333/0001-81");
+        QTest::newRow("with a gap") << QStringLiteral("11. 22.333/0001-81") << QStringLiteral("2")
+                                    << 3 << QStringLiteral("11.222.333/0001-81");
+    }
+    void cursorGoesToTheFirstEmptyPosition()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(int, position);
+        QFETCH(QString, expected);
+        QWidget window;
+        MaskEdit edit(&window);
+        edit.setGeometry(0, 0, 300, 21);
+        QLineEdit other(&window);
+        other.setGeometry(0, 30, 300, 21);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        edit.SetEditMask(kCnpjAlfanumerico);
+        edit.SetText(stored);
+
+        // Far right of the edit, beyond the mask's text.
+        QTest::mouseClick(&edit, Qt::LeftButton, Qt::NoModifier, QPoint(290, 10));
+        QCOMPARE(edit.cursorPosition(), position);
+        QTest::keyClicks(&edit, typed);
+        QCOMPARE(edit.Text(), expected);
+
+        edit.SetText(stored);
+        other.setFocus();
+        QTest::keyClick(&other, Qt::Key_Tab);
+        QVERIFY(edit.hasFocus());
+        QCOMPARE(edit.cursorPosition(), position);
+
+        // A click on a typed character stays where it was.
+        edit.SetText(QStringLiteral("11.222.333/0001-81"));
+        QTest::mouseClick(&edit, Qt::LeftButton, Qt::NoModifier, QPoint(2, 10));
+        QCOMPARE(edit.cursorPosition(), 0);
+    }
+
+    // Assistive technology reads the text in mask form: one set of offsets
+    // for the text, the caret and what is typed.
+    void accessibleTextIsTheMaskForm()
+    {
+        MaskEdit edit;
+        edit.SetEditMask(kCnpjAlfanumerico);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&edit);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::EditableText);
+        QVERIFY(accessible->state().editable);
+        QAccessibleTextInterface* text = accessible->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), 18);
+        QCOMPARE(text->text(0, 18), QStringLiteral("  .   .   /    -  "));
+        QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("  .   .   /    -  "));
+
+        edit.setFocus();
+        edit.setCursorPosition(0);
+        QTest::keyClicks(&edit, QStringLiteral("112"));
+        QCOMPARE(text->text(0, 18), QStringLiteral("11.2  .   /    -  "));
+        QCOMPARE(text->cursorPosition(), 4);
+        QCOMPARE(text->text(3, 4), QStringLiteral("2"));
+        QVERIFY(accessible->editableTextInterface());
     }
 
     void withoutMaskItIsAPlainEdit()

@@ -121,6 +121,35 @@ private Q_SLOTS:
         QVERIFY(w.SaveEnabled());
     }
 
+    // Parts 1.2 and 1.3: a score typed again unchanged and confirmed is
+    // posted. A stored score above its maximum is refused...
+    void retypedScoreAboveTheMaximumIsRefused()
+    {
+        Window w;
+        w.Open(WriteRows({5, 5}, {7, 0}));
+        QCOMPARE(w.Score(0), std::optional<int>(7));
+        w.TypeInGrid(QStringLiteral("7"));
+        w.PressInGrid(Qt::Key_Return);
+        QCOMPARE(w.boxes.count(), 1);
+        QCOMPARE(w.boxes.last().text, kAcima);
+        QCOMPARE(w.Table()->State(), DataSetState::Edit);
+        QCOMPARE(w.Table()->CurrentRow(), 0);
+        QVERIFY(!w.SaveEnabled());
+    }
+
+    // ... and an allowed one is a change.
+    void retypedScoreIsAChange()
+    {
+        Window w;
+        w.Open(WriteRows({5, 5}, {2, 0}));
+        w.TypeInGrid(QStringLiteral("2"));
+        w.PressInGrid(Qt::Key_Return);
+        QCOMPARE(w.boxes.count(), 0);
+        QCOMPARE(w.Table()->State(), DataSetState::Browse);
+        QCOMPARE(w.Table()->CurrentRow(), 1);
+        QVERIFY(w.SaveEnabled());
+    }
+
     // Only a posted score is a change: one still in its cell asks nothing on
     // closing, and is lost.
     void scoreBeingEditedIsNoChange()

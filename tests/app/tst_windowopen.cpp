@@ -70,7 +70,7 @@ private Q_SLOTS:
         QCOMPARE(w.Edit("edtModalidadeLicitacao")->text(),
                  QStringLiteral("Concorrência — técnica e preço"));
         QVERIFY(w.Cnpj()->isChecked());
-        QCOMPARE(w.Documento()->EditMask(), QStringLiteral("99.999.999/9999-99;1"));
+        QCOMPARE(w.Documento()->EditMask(), QStringLiteral(">aa.aaa.aaa/aaaa-99;1"));
         QCOMPARE(w.Documento()->Text(), kVazioCnpj);
         QCOMPARE(w.Nome()->text(), QString());
         QVERIFY(w.Fornecedor()->isEnabled());
@@ -122,8 +122,11 @@ private Q_SLOTS:
             << QStringLiteral("529.982.247-25") << true << QStringLiteral("529.982.247-25");
         QTest::newRow("CNPJ, 18 characters") << QStringLiteral("11.222.333/0001-81") << false
                                              << QStringLiteral("11.222.333/0001-81");
+        // Characters off the mask's positions fill its positions in order.
         QTest::newRow("11 digits without punctuation")
-            << QStringLiteral("52998224725") << false << QStringLiteral("52.982.472/    -  ");
+            << QStringLiteral("52998224725") << false << QStringLiteral("52.998.224/725 -  ");
+        QTest::newRow("alphanumeric CNPJ") << QStringLiteral("12.ABC.345/01DE-35") << false
+                                           << QStringLiteral("12.ABC.345/01DE-35");
         QTest::newRow("CPF with a gap, kept in place")
             << QStringLiteral("529. 82.247-25") << true << QStringLiteral("529. 82.247-25");
         QTest::newRow("untouched CPF mask")
@@ -156,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(w.Cpf()->isChecked(), cpf);
         QCOMPARE(w.Cnpj()->isChecked(), !cpf);
         QCOMPARE(w.Documento()->EditMask(), cpf ? QStringLiteral("999.999.999-99;1;_")
-                                                : QStringLiteral("99.999.999/9999-99;1"));
+                                                : QStringLiteral(">aa.aaa.aaa/aaaa-99;1"));
         QCOMPARE(w.Documento()->Text(), shown);
         QCOMPARE(w.Nome()->text(), QStringLiteral("Fornecedor"));
         QVERIFY(!w.SaveEnabled());
@@ -488,13 +491,13 @@ private Q_SLOTS:
         Window w;
         w.Open(path);
         QCOMPARE(w.dialog.lastFilter(),
-                 QStringLiteral("Ofertis (*.[Oo][Ff][Ee][Rr][Tt][Ii][Ss]);;Todos (*.*')"));
+                 QStringLiteral("Ofertis (*.[Oo][Ff][Ee][Rr][Tt][Ii][Ss]);;Todos (*)"));
         QCOMPARE(w.dialog.lastFilter(), TfrmPrincipal::FiltroArquivo);
         QCOMPARE(w.dialog.lastMimeTypes(), QStringList{QStringLiteral("application/x-ofertis")});
     }
 
     // Qt's own dialog with the window's filter lists proposal files in any
-    // letter case and nothing else.
+    // letter case and nothing else; its second filter lists every file.
     void realDialogListsProposalsInAnyCase()
     {
         QTemporaryDir folder;
@@ -519,7 +522,13 @@ private Q_SLOTS:
         auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         QVERIFY(types);
         QCOMPARE(types->count(), 2);
-        QCOMPARE(types->itemText(1), QStringLiteral("Todos (*.*')"));
+        QCOMPARE(types->itemText(1), QStringLiteral("Todos (*)"));
+
+        // The second entry lists every file, whatever its extension.
+        dialog.selectNameFilter(types->itemText(1));
+        QTRY_COMPARE(names(), QStringList({QStringLiteral("a.Ofertis"), QStringLiteral("b.OFERTIS"),
+                                           QStringLiteral("c.oFeRtIs"), QStringLiteral("d.txt"),
+                                           QStringLiteral("e.Ofertis.bak")}));
     }
 
     // The real dialog returns a typed name even when no such file exists;

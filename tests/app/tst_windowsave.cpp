@@ -97,6 +97,8 @@ private Q_SLOTS:
             << false << QStringLiteral("11222333000182") << QStringLiteral("Empresa") << kInvalido;
         QTest::newRow("CPF with a wrong check digit")
             << true << QStringLiteral("52998224724") << QStringLiteral("Empresa") << kInvalido;
+        QTest::newRow("alphanumeric CNPJ with a wrong check digit")
+            << false << QStringLiteral("12ABC34501DE36") << QStringLiteral("Empresa") << kInvalido;
         QTest::newRow("CPF digits typed under the CNPJ mask")
             << false << QStringLiteral("52998224725") << QStringLiteral("Empresa") << kInvalido;
         QTest::newRow("valid CNPJ, no name")
@@ -134,9 +136,9 @@ private Q_SLOTS:
         QCOMPARE(ReadAll(path), before);
     }
 
-    // A blank between typed digits is no document: the validator's error
-    // goes to the application's error box and nothing is written.
-    void documentWithAGapGoesToTheErrorBox()
+    // A blank between typed digits is no document: it is refused as an
+    // invalid one and nothing is written.
+    void documentWithAGapIsInvalid()
     {
         const QString path = WriteProposal(QStringLiteral("lacuna.Ofertis"));
         const QByteArray before = ReadAll(path);
@@ -150,9 +152,9 @@ private Q_SLOTS:
 
         w.Save();
         QCOMPARE(w.boxes.count(), 1);
-        QCOMPARE(w.boxes.last().caption, QStringLiteral("Ofertis"));
-        QCOMPARE(w.boxes.last().flags, unsigned(MessageBox::IconError));
-        QVERIFY(!w.boxes.last().text.isEmpty());
+        QCOMPARE(w.boxes.last().caption, QStringLiteral("Aviso"));
+        QCOMPARE(w.boxes.last().flags, unsigned(MessageBox::IconWarning));
+        QCOMPARE(w.boxes.last().text, kInvalido);
         QVERIFY(w.SaveEnabled());
         QCOMPARE(ReadAll(path), before);
     }
@@ -165,6 +167,8 @@ private Q_SLOTS:
         QTest::newRow("CPF under the CPF mask") << true << QStringLiteral("52998224725") << kCpf;
         QTest::newRow("CNPJ under the CNPJ mask")
             << false << QStringLiteral("11222333000181") << kCnpj;
+        QTest::newRow("alphanumeric CNPJ typed in lower case")
+            << false << QStringLiteral("12abc34501de35") << QStringLiteral("12.ABC.345/01DE-35");
     }
 
     void validDocumentsAreSavedAndShownAgain()
@@ -179,6 +183,7 @@ private Q_SLOTS:
             if (cpf)
                 QTest::mouseClick(w.Cpf(), Qt::LeftButton);
             w.TypeDocumento(digits);
+            QCOMPARE(w.Documento()->Text(), stored);
             w.TypeNome(QStringLiteral("Construtora Horizonte Ltda"));
             w.Save();
             QCOMPARE(w.boxes.count(), 0);
@@ -286,7 +291,31 @@ private Q_SLOTS:
         w.TypeDocumento(QStringLiteral("5"));
         QVERIFY(w.SaveEnabled());
         QTest::mouseClick(w.Cnpj(), Qt::LeftButton);
-        QCOMPARE(w.Documento()->EditMask(), QStringLiteral("99.999.999/9999-99;1"));
+        QCOMPARE(w.Documento()->EditMask(), QStringLiteral(">aa.aaa.aaa/aaaa-99;1"));
+    }
+
+    // Clicking into the empty part of the document and typing fills it; the
+    // other kind of document takes the typed digits along, and that marks
+    // the proposal.
+    void documentEditKeepsWhatIsTyped()
+    {
+        const QString path = WriteProposal(QStringLiteral("digitar.Ofertis"));
+        Window w;
+        w.Open(path);
+        w.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        MaskEdit* edit = w.Documento();
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(edit->width() - 3, edit->height() / 2));
+        QCOMPARE(edit->cursorPosition(), 0);
+        QTest::keyClicks(edit, QStringLiteral("11222333000182"));
+        QCOMPARE(edit->Text(), QStringLiteral("11.222.333/0001-82"));
+
+        QTest::mouseClick(w.Cpf(), Qt::LeftButton);
+        QCOMPARE(edit->Text(), QStringLiteral("112.223.330-00"));
+        QTest::mouseClick(w.Cnpj(), Qt::LeftButton);
+        QCOMPARE(edit->Text(), QStringLiteral("11.222.333/000 -  "));
+        QVERIFY(w.SaveEnabled());
     }
 
     void emptyScoreIsWrittenAsZero()

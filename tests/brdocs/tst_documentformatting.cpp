@@ -39,6 +39,10 @@ private Q_SLOTS:
                               << QStringLiteral("11.222.333/0001-81");
         QTest::newRow("cnpj leading zeros")
             << QStringLiteral("00000000000272") << QStringLiteral("00.000.000/0002-72");
+        QTest::newRow("alphanumeric cnpj")
+            << QStringLiteral("12ABC34501DE35") << QStringLiteral("12.ABC.345/01DE-35");
+        QTest::newRow("cnpj with capital letters")
+            << QStringLiteral("11222333ABCD81") << QStringLiteral("11.222.333/ABCD-81");
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("three spaces") << QStringLiteral("   ") << QStringLiteral("   ");
         QTest::newRow("eleven blanks")
@@ -71,7 +75,8 @@ private Q_SLOTS:
         QTest::newRow("letter") << QStringLiteral("1234567890a");
         QTest::newRow("inner space") << QStringLiteral("123 4567890");
         QTest::newRow("decimal point") << QStringLiteral("123456789.0");
-        QTest::newRow("cnpj with letters") << QStringLiteral("11222333ABCD81");
+        QTest::newRow("cnpj with lower-case letters") << QStringLiteral("11222333abcd81");
+        QTest::newRow("alphanumeric cnpj, letter check digit") << QStringLiteral("12ABC34501DE3A");
     }
     void formatarRefusesTextsThatAreNotNumbers()
     {

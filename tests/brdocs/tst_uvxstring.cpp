@@ -3,6 +3,7 @@
 
 #include <QTest>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -43,6 +44,20 @@ private Q_SLOTS:
         QString& held = text;
         held = QStringLiteral("held");
         QCOMPARE(text.Texto, QStringLiteral("held"));
+    }
+
+    // A string or an 8-bit text converts to a TvxString wherever one is
+    // wanted ("TvxString text = name;").
+    void stringsConvert()
+    {
+        QVERIFY((std::is_convertible_v<const QString&, TvxString>));
+        QVERIFY((std::is_convertible_v<const char*, TvxString>));
+        QVERIFY((std::is_convertible_v<char*, TvxString>));
+        const auto length = [](const TvxString& text) {
+            return text.Length();
+        };
+        QCOMPARE(length(S("Licitação")), 9);
+        QCOMPARE(length("Licita\xE7\xE3o"), 9);
     }
 
     void fromAnsi_data()

@@ -1,4 +1,4 @@
-#include "data/AnswersTable.h"
+#include "app/AnswersTable.h"
 #include "data/DataSource.h"
 #include "data/MemTable.h"
 #include "rtl/Exceptions.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "data/AnswersTable.h"
+#include "app/AnswersGrid.h"
+#include "app/AnswersTable.h"
 #include "data/DataSource.h"
 #include "data/MemTable.h"
-#include "grid/AnswersGrid.h"
 #include "grid/DataGrid.h"
 #include "grid/GridColumn.h"
 #include "grid/GridModel.h"
@@ -110,7 +110,7 @@ public:
     GridModel* Model() const { return view->Model(); }
     int Column(const char* field) const
     {
-        return GridModel::ModelColumnOf(view->ColumnByFieldName(QLatin1String(field)));
+        return view->ColumnByFieldName(QLatin1String(field))->ModelColumn();
     }
     int ScoreColumn() const { return Column(AnswersTable::PONTOFORNECEDOR); }
     int MaxColumn() const { return Column(AnswersTable::PONTUACAOMAXIMA); }

@@ -195,6 +195,58 @@ private Q_SLOTS:
         QCOMPARE(f.CurrentRow(), 2);
     }
 
+    // Part 1.3: an editor opened and confirmed posts its row, changed or not;
+    // one left with Escape posts nothing.
+    void confirmedEditorPostsAnUnchangedValue()
+    {
+        GridFixture f;
+        ScriptedMessageBox boxes;
+        QList<Question> questions = ThreeFactors();
+        questions[4].fornecedor = 7; // above its maximum of 5, as stored
+        questions[5].fornecedor = 3;
+        f.Fill(questions);
+        int posts = 0;
+        f.table.BeforePost = CheckLimits;
+        f.table.AfterPost = [&posts](MemTable*) {
+            ++posts;
+        };
+        QVERIFY(f.Show());
+        f.table.MoveTo(4);
+
+        // The same value typed again and confirmed: the post is refused.
+        f.Type(QStringLiteral("7"));
+        f.Press(Qt::Key_Return);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text, kAbove);
+        QCOMPARE(posts, 0);
+        QCOMPARE(f.CurrentRow(), 4);
+        QCOMPARE(f.table.State(), DataSetState::Edit);
+        f.Press(Qt::Key_Escape);
+        QCOMPARE(f.table.State(), DataSetState::Browse);
+
+        // Opened without typing and confirmed: the row is posted all the same.
+        f.table.MoveTo(5);
+        f.Press(Qt::Key_F2);
+        QCOMPARE(EditorText(f), QStringLiteral("3"));
+        f.Press(Qt::Key_Return);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(posts, 1);
+        QCOMPARE(f.Score(5), std::optional<int>(3));
+        QCOMPARE(f.CurrentRow(), 2);
+
+        // Opened and left with Escape: nothing is posted.
+        f.table.MoveTo(5);
+        f.Press(Qt::Key_F2);
+        QVERIFY(f.view->IsEditorOpen());
+        f.Press(Qt::Key_Escape);
+        QVERIFY(!f.view->IsEditorOpen());
+        QCOMPARE(f.table.State(), DataSetState::Browse);
+        f.Press(Qt::Key_Return);
+        QCOMPARE(f.CurrentRow(), 2);
+        QCOMPARE(posts, 1);
+        QCOMPARE(boxes.count(), 1);
+    }
+
     void otherErrorsGoToTheErrorHandler()
     {
         GridFixture f;

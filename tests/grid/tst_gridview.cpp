@@ -93,7 +93,7 @@ private Q_SLOTS:
         f.Fill(ThreeFactors());
         const GridColumn* column = f.view->ColumnByFieldName(field);
         QVERIFY(column);
-        const int modelColumn = GridModel::ModelColumnOf(column);
+        const int modelColumn = column->ModelColumn();
         QCOMPARE(column->Caption(), caption);
         QCOMPARE(f.Model()->headerData(modelColumn, Qt::Horizontal).toString(), caption);
         QCOMPARE(column->Visible(), visible);

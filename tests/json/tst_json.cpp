@@ -154,6 +154,29 @@ private Q_SLOTS:
         QVERIFY(JsonValue().Elements().empty());
     }
 
+    // The limit counts every value and key: a text at the limit reads, one
+    // value more does not, and says why.
+    void valueLimit_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("values");
+        QTest::newRow("array") << QStringLiteral("[0,0,0]") << 4;
+        QTest::newRow("object") << QStringLiteral("{\"a\":{},\"b\":[]}") << 5;
+        QTest::newRow("scalar") << QStringLiteral("7") << 1;
+    }
+    void valueLimit()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, values);
+        const JsonDocument fits = JsonDocument::Parse(text, std::size_t(values));
+        QVERIFY(fits.IsValid());
+        QVERIFY(!fits.TooManyValues());
+        const JsonDocument over = JsonDocument::Parse(text, std::size_t(values - 1));
+        QVERIFY(!over.IsValid());
+        QVERIFY(over.TooManyValues());
+        QVERIFY(!JsonDocument::Parse(QStringLiteral("[0,"), 100).TooManyValues());
+    }
+
     void toJson_data()
     {
         QTest::addColumn<QString>("text");

@@ -465,6 +465,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nome");
         QTest::newRow("text that is not JSON") << QByteArray("não é JSON\r\n") << 0 << QString();
         QTest::newRow("empty entry") << QByteArray() << 0 << QString();
+        QTest::newRow("two byte-order marks")
+            << Bom + Bom + "{\"Versao\":3,\"NomeFornecedor\":\"X\",\"respostas\":[]}\r\n"
+            << 0 << QString();
         QTest::newRow("JSON without respostas")
             << QByteArray("\xEF\xBB\xBF{\"Versao\":3,\"NomeFornecedor\":\"X\"}\r\n") << 3
             << QStringLiteral("X");

@@ -12,9 +12,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -126,6 +128,31 @@ void MakeTree(const QString& base)
     QVERIFY(WriteFile(base + QStringLiteral("/pacote.zip"), "versão anterior do pacote"));
 }
 
+// The bytes a process has written so far; 0 when it cannot be told.
+qint64 WrittenBy(pid_t pid)
+{
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return 0;
+}
+
+// Sets the process's umask for as long as it lives.
+class UmaskGuard
+{
+public:
+    explicit UmaskGuard(mode_t mask) : saved_(::umask(mask)) {}
+    ~UmaskGuard() { ::umask(saved_); }
+    UmaskGuard(const UmaskGuard&) = delete;
+    UmaskGuard& operator=(const UmaskGuard&) = delete;
+
+private:
+    mode_t saved_;
+};
+
 class ReadOnlyBlob : public BlobField
 {
 public:
@@ -200,6 +227,62 @@ private Q_SLOTS:
         back.open(QIODevice::WriteOnly);
         zip.Decompress(QStringLiteral("PASTA/Dados.TXT"), archive, back);
         QCOMPARE(back.data(), content);
+    }
+
+    // Names are looked up in the form they are stored in: backslashes as
+    // forward slashes, a trailing one dropped, letter case aside; names that
+    // other tools stored with backslashes are found the same way.
+    void entriesFoundByTheirStoredName_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("backslashesKept");
+        QTest::addColumn<QString>("lookup");
+        const QString name = QStringLiteral("pasta\\dados.txt");
+        QTest::newRow("backslash") << name << false << name;
+        QTest::newRow("forward slash") << name << false << QStringLiteral("pasta/dados.txt");
+        QTest::newRow("trailing backslash") << QStringLiteral("pasta\\dados.txt\\") << false
+                                            << QStringLiteral("pasta\\dados.txt\\");
+        QTest::newRow("backslash, other case")
+            << name << false << QStringLiteral("PASTA\\Dados.TXT");
+        QTest::newRow("stored with a backslash, forward slash")
+            << name << true << QStringLiteral("pasta/dados.txt");
+        QTest::newRow("stored with a backslash, backslash") << name << true << name;
+    }
+
+    void entriesFoundByTheirStoredName()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, backslashesKept);
+        QFETCH(QString, lookup);
+        const QByteArray content = Content(2, 3000);
+        QBuffer source;
+        source.setData(content);
+        source.open(QIODevice::ReadOnly);
+        TvxZip zip;
+        QByteArray bytes = zip.Compress(stored, source).data();
+        if (backslashesKept) {
+            // As written elsewhere: the name's slash put back as a backslash.
+            const auto layout = ziplayout::Parse(bytes);
+            QVERIFY(layout);
+            const qsizetype slash = layout->locals[0].name.indexOf('/');
+            QVERIFY(slash > 0);
+            bytes[layout->locals[0].offset + 30 + slash] = '\\';
+            bytes[layout->centrals[0].offset + 46 + slash] = '\\';
+            QCOMPARE(EntryNames(bytes), QStringList{QStringLiteral("pasta\\dados.txt")});
+        }
+        QBuffer archive(&bytes);
+        archive.open(QIODevice::ReadOnly);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        const QString none = QStringLiteral("<no exception>");
+        QCOMPARE(MessageOf([&] { zip.Decompress(lookup, archive, out); }), none);
+        QCOMPARE(out.data(), content);
+
+        const ReadOnlyBlob field(bytes);
+        QBuffer fromField;
+        fromField.open(QIODevice::WriteOnly);
+        QCOMPARE(MessageOf([&] { zip.Decompress(lookup, field, fromField); }), none);
+        QCOMPARE(fromField.data(), content);
     }
 
     void compressReusesItsStream()
@@ -415,6 +498,213 @@ private Q_SLOTS:
         QCOMPARE(FilesBelow(dir.path()), (QStringList{QStringLiteral("hostil.zip")}));
         if (!landing.isEmpty())
             QVERIFY(!QFileInfo::exists(dir.filePath(landing)));
+    }
+
+    // Stored permissions are restored less the umask, as for any new file.
+    void storedModesLessTheUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("umask 027") << 027 << 0750;
+        QTest::newRow("umask 022") << 022 << 0755;
+        QTest::newRow("umask 0") << 0 << 0777;
+    }
+
+    void storedModesLessTheUmask()
+    {
+        QFETCH(int, mask);
+        QFETCH(int, expected);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("origem/tudo.sh"));
+        QVERIFY(WriteFile(file, "#!/bin/sh\n"));
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0777) == 0);
+        TvxZip zip;
+        zip.Compress(dir.filePath(QStringLiteral("origem/pacote.zip")), QStringLiteral("*.sh"),
+                     false);
+        const QString target = dir.filePath(QStringLiteral("destino"));
+        {
+            const UmaskGuard guard{mode_t(mask)};
+            zip.Decompress(dir.filePath(QStringLiteral("origem/pacote.zip")), target);
+        }
+        struct stat st
+        {
+        };
+        QVERIFY(::stat(QFile::encodeName(target + QStringLiteral("/tudo.sh")).constData(), &st) ==
+                0);
+        QCOMPARE(int(st.st_mode & 07777), expected);
+    }
+
+    // An archive that would write more than the limit in all, or an entry
+    // that declares more than Deflate can make of its stored bytes, is
+    // refused before anything is written.
+    void sizeLimits_data()
+    {
+        QTest::addColumn<bool>("overTheTotal");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("more than the total limit")
+            << true << QStringLiteral("ocuparia mais de 100000 bytes ao ser extraído");
+        QTest::newRow("declared beyond what Deflate makes")
+            << false << QStringLiteral("declara um tamanho que os seus dados compactados não");
+    }
+
+    void sizeLimits()
+    {
+        QFETCH(bool, overTheTotal);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QBuffer archive;
+        {
+            ZipArchiver writer;
+            writer.OpenArchive(archive, true);
+            for (const char* name : {"um.txt", "dois.txt"}) {
+                QBuffer content;
+                content.setData(Content(1, 60000));
+                content.open(QIODevice::ReadOnly);
+                writer.AddFromStream(QString::fromLatin1(name), content);
+            }
+            writer.CloseArchive();
+        }
+        QByteArray bytes = archive.data();
+        if (!overTheTotal) {
+            // The second entry says it holds 2000 bytes for each stored one.
+            const auto layout = ziplayout::Parse(bytes);
+            QVERIFY(layout);
+            const quint32 declared = layout->centrals[1].compressedSize * 2000;
+            ziplayout::Put32(bytes, layout->locals[1].UncompressedSizeAt(), declared);
+            ziplayout::Put32(bytes, layout->centrals[1].UncompressedSizeAt(), declared);
+        }
+        const QString path = dir.filePath(QStringLiteral("pacote.zip"));
+        QVERIFY(WriteFile(path, bytes));
+        const QString target = dir.filePath(QStringLiteral("destino"));
+        ZipArchiver zip;
+        if (overTheTotal)
+            zip.MaxExtractSize = 100000;
+        zip.FileName = path;
+        zip.BaseDir = target;
+        const QString error = MessageOf([&] {
+            zip.OpenArchive(ZipArchiver::ModeRead);
+            zip.ExtractFiles();
+        });
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QCOMPARE(FilesBelow(target), QStringList());
+
+        // Within the limits the same archive is written whole.
+        if (overTheTotal) {
+            zip.MaxExtractSize = 120000;
+            zip.OpenArchive(ZipArchiver::ModeRead);
+            zip.ExtractFiles();
+            QCOMPARE(FilesBelow(target),
+                     (QStringList{QStringLiteral("dois.txt"), QStringLiteral("um.txt")}));
+        }
+    }
+
+    // A process killed while it extracts a large entry leaves no partly
+    // written file, not even a hidden one.
+    void killedExtractionLeavesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("grande.zip"));
+        {
+            QBuffer zeros;
+            zeros.setData(QByteArray(qsizetype(128) << 20, '\0'));
+            zeros.open(QIODevice::ReadOnly);
+            TvxZip zip;
+            QVERIFY(WriteFile(path, zip.Compress(QStringLiteral("zeros.bin"), zeros).data()));
+        }
+        const QString target = dir.filePath(QStringLiteral("destino"));
+        bool killed = false;
+        for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
+            QDir(target).removeRecursively();
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                try {
+                    TvxZip zip;
+                    zip.Decompress(path, target);
+                } catch (...) {
+                }
+                ::_exit(0);
+            }
+            int status = 0;
+            for (;;) {
+                if (WrittenBy(child) > (qint64(4) << 20)) {
+                    killed = ::kill(child, SIGKILL) == 0;
+                    ::waitpid(child, &status, 0);
+                    killed = killed && WIFSIGNALED(status);
+                    break;
+                }
+                if (::waitpid(child, &status, WNOHANG) == child)
+                    break; // finished before it could be killed
+                ::usleep(100);
+            }
+        }
+        if (!killed)
+            QSKIP("the extraction ended before it could be killed");
+        QCOMPARE(FilesBelow(target), QStringList());
+    }
+
+    // A folder swapped for a link to another place while a file is written
+    // in it: the file still lands in the folder that was opened, and nothing
+    // is written through the link (the next entry there is refused).
+    void folderSwappedForALinkMeanwhile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pacote.zip"));
+        {
+            QBuffer archive;
+            ZipArchiver writer;
+            writer.OpenArchive(archive, true);
+            QBuffer zeros;
+            zeros.setData(QByteArray(qsizetype(128) << 20, '\0'));
+            zeros.open(QIODevice::ReadOnly);
+            writer.AddFromStream(QStringLiteral("sub/a.bin"), zeros);
+            QBuffer small;
+            small.setData("b");
+            small.open(QIODevice::ReadOnly);
+            writer.AddFromStream(QStringLiteral("sub/b.txt"), small);
+            writer.CloseArchive();
+            QVERIFY(WriteFile(path, archive.data()));
+        }
+        const QString target = dir.filePath(QStringLiteral("destino"));
+        const QString outside = dir.filePath(QStringLiteral("fora"));
+        QVERIFY(QDir().mkpath(outside));
+        bool swapped = false;
+        int status = 0;
+        for (int attempt = 0; attempt < 5 && !swapped; ++attempt) {
+            QDir(target).removeRecursively();
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                int code = 0;
+                try {
+                    TvxZip zip;
+                    zip.Decompress(path, target);
+                } catch (...) {
+                    code = 1;
+                }
+                ::_exit(code);
+            }
+            for (;;) {
+                if (WrittenBy(child) > (qint64(4) << 20)) {
+                    swapped = QFile::rename(target + QStringLiteral("/sub"),
+                                            target + QStringLiteral("/movida")) &&
+                              QFile::link(outside, target + QStringLiteral("/sub"));
+                    ::waitpid(child, &status, 0);
+                    break;
+                }
+                if (::waitpid(child, &status, WNOHANG) == child)
+                    break; // finished before the swap
+                ::usleep(100);
+            }
+        }
+        if (!swapped)
+            QSKIP("the extraction ended before the folder could be swapped");
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 1); // b.txt refused: its folder leads outside
+        QCOMPARE(FilesBelow(outside), QStringList());
+        QCOMPARE(FilesBelow(target),
+                 (QStringList{QStringLiteral("movida/a.bin"), QStringLiteral("sub")}));
+        QCOMPARE(QFileInfo(target + QStringLiteral("/movida/a.bin")).size(), qint64(128) << 20);
     }
 
     // A link in the folder that leads out of it is not followed.

@@ -2,14 +2,20 @@
 #include "util/Uvxdisablecontrols.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 #include <memory>
 
@@ -58,7 +64,7 @@ QList<QWidget*> ListOf(const TvxDisableControls& busy)
 //     statusBar: statusButton
 //     groupBox: edit, check (disabled)
 //     disabledPanel (disabled): innerButton
-//     innerWindow (a dialog parented inside): windowButton
+//     innerWindow (a separate dialog parented inside): windowButton
 struct Tree
 {
     std::unique_ptr<QDialog> form = std::make_unique<QDialog>();
@@ -82,7 +88,7 @@ struct Tree
         disabledPanel->setEnabled(false);
     }
 
-    QList<QWidget*> Recorded() const { return {button1, button2, panel, edit, windowButton}; }
+    QList<QWidget*> Recorded() const { return {button1, button2, panel, edit}; }
 };
 
 } // namespace
@@ -94,7 +100,8 @@ private Q_SLOTS:
     void cleanup() { QCOMPARE(OverrideDepth(), 0); }
 
     // Children before their parents; labels, status bars, group boxes and
-    // windows left enabled; disabled containers left alone with their contents.
+    // windows left enabled, a separate window with its contents; disabled
+    // containers left alone with their contents.
     void disablesAndEnablesTheWindow()
     {
         Tree tree;
@@ -113,6 +120,7 @@ private Q_SLOTS:
             QVERIFY(!tree.check->isEnabled());
             QVERIFY(!OwnEnabled(tree.disabledPanel));
             QVERIFY(OwnEnabled(tree.innerButton));
+            QVERIFY(tree.windowButton->isEnabled());
         }
         QCOMPARE(OverrideShape(), -1);
         for (QWidget* widget : tree.Recorded())
@@ -135,16 +143,68 @@ private Q_SLOTS:
             TvxDisableControls busy(&window);
             QVERIFY(!button->isEnabled());
             QVERIFY(!central->isEnabled());
-            QVERIFY(!menuBar->isEnabled());
+            QVERIFY(menuBar->isEnabled());
             QVERIFY(statusBar->isEnabled());
             QVERIFY(window.isEnabled());
-            const QList<QWidget*> list = ListOf(busy);
-            QVERIFY(list.indexOf(button) < list.indexOf(central));
-            QVERIFY(!list.contains(statusBar));
+            QCOMPARE(ListOf(busy), (QList<QWidget*>{button, central}));
         }
         QVERIFY(button->isEnabled());
         QVERIFY(central->isEnabled());
         QVERIFY(menuBar->isEnabled());
+    }
+
+    // Only the controls placed on the form and in its containers: the inner
+    // parts of compound controls, separate windows, pop-ups and the menu bar
+    // are left alone. All come back enabled, children before their parents.
+    void onlyPlacedControls()
+    {
+        QMainWindow form;
+        form.menuBar()->addMenu(QStringLiteral("&Arquivo"))->addAction(QStringLiteral("Abrir"));
+        form.statusBar()->showMessage(QStringLiteral("pronto"));
+        auto* central = new QWidget(&form);
+        form.setCentralWidget(central);
+        auto* edit = new QLineEdit(central);
+        edit->setClearButtonEnabled(true);
+        edit->setText(QStringLiteral("texto"));
+        auto* combo = new QComboBox(central);
+        combo->setEditable(true);
+        combo->addItems({QStringLiteral("um"), QStringLiteral("dois")});
+        auto* scroll = new QScrollArea(central);
+        auto* content = new QWidget;
+        auto* inside = new QPushButton(QStringLiteral("dentro"), content);
+        scroll->setWidget(content);
+        auto* tabs = new QTabWidget(central);
+        auto* page = new QWidget;
+        auto* check = new QCheckBox(QStringLiteral("c"), page);
+        tabs->addTab(page, QStringLiteral("página"));
+        auto* notes = new QPlainTextEdit(central);
+        auto* dialog = new QDialog(central);
+        auto* dialogButton = new QPushButton(QStringLiteral("d"), dialog);
+        auto* spin = new QSpinBox(central);
+        const QList<QWidget*> placed{edit, combo, inside, content, scroll, check,
+                                     page, tabs,  notes,  spin,    central};
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        // Every other widget below the form keeps its own enabled flag.
+        QList<QWidget*> others = form.findChildren<QWidget*>();
+        for (QWidget* widget : placed)
+            others.removeAll(widget);
+        QVERIFY(others.contains(dialogButton));
+        QVERIFY(others.contains(combo->lineEdit()));
+        QVERIFY(others.contains(form.menuBar()));
+        QVERIFY(others.contains(scroll->verticalScrollBar()));
+        {
+            TvxDisableControls busy(&form);
+            QCOMPARE(ListOf(busy), placed);
+            for (QWidget* widget : placed)
+                QVERIFY2(!OwnEnabled(widget), widget->metaObject()->className());
+            for (QWidget* widget : others)
+                QVERIFY2(OwnEnabled(widget), widget->metaObject()->className());
+        }
+        for (QWidget* widget : form.findChildren<QWidget*>())
+            QVERIFY2(OwnEnabled(widget), widget->metaObject()->className());
+        QVERIFY(edit->isEnabled() && inside->isEnabled() && check->isEnabled());
     }
 
     // An embedded main window is a window too: it stays enabled.

@@ -3,6 +3,7 @@
 
 #include <QTest>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -20,6 +21,13 @@ template <typename Call> QString ErrorOf(Call&& call)
 }
 
 } // namespace
+
+// Whether "T value = {A(), B()};" compiles.
+template <typename T, typename A, typename B>
+constexpr bool ListInitialisable = requires(void (*take)(T), A a, B b)
+{
+    take({a, b});
+};
 
 class TestMonth : public QObject
 {
@@ -363,6 +371,17 @@ private Q_SLOTS:
         QCOMPARE(copy.GetYear(), 2019);
         QCOMPARE(month.ToStr(), QStringLiteral("Maio"));
         QCOMPARE(month.GetYear(), 2020);
+    }
+
+    // A month number or name with its year converts to a month wherever a
+    // month is wanted ("TvxMonth month = {3, 2019};"); a number alone does not.
+    void numberOrNameWithYearConverts()
+    {
+        QVERIFY((ListInitialisable<TvxMonth, int, int>));
+        QVERIFY((ListInitialisable<TvxMonth, QString, int>));
+        QVERIFY((!std::is_convertible_v<int, TvxMonth>));
+        const TvxMonth month = {QStringLiteral("mar"), 2019};
+        QCOMPARE(month.DeJaneiro(), QStringLiteral("Janeiro a Março / 2019"));
     }
 };
 

@@ -2,6 +2,8 @@
 #include "util/Uvxweekday.h"
 
 #include <QTest>
+#include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -15,6 +17,18 @@ template <typename Call> QString ErrorOf(Call&& call)
         return error.Message();
     }
     return QString();
+}
+
+// Copy-initialisation, as in "TvxWeekday day = 3;"; nothing when the type
+// does not allow it.
+template <typename To, typename From> std::optional<To> CopyInitialised(const From& from)
+{
+    if constexpr (std::is_convertible_v<const From&, To>) {
+        To value = from;
+        return value;
+    } else {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -148,6 +162,18 @@ private Q_SLOTS:
         QCOMPARE(day.Get(), 0);
         const TvxWeekday copy = TvxWeekday(QStringLiteral("dom"));
         QCOMPARE(copy.ToStr(), QStringLiteral("Domingo"));
+    }
+
+    // A number or a name converts to a weekday wherever a weekday is wanted.
+    void numbersAndNamesConvert()
+    {
+        const auto fromNumber = CopyInitialised<TvxWeekday>(3);
+        QVERIFY(fromNumber);
+        QCOMPARE(fromNumber->ToStr(), QStringLiteral("Terça"));
+        const auto fromName = CopyInitialised<TvxWeekday>(QStringLiteral("sáb"));
+        QVERIFY(fromName);
+        QCOMPARE(fromName->Get(), 7);
+        QCOMPARE(ErrorOf([] { CopyInitialised<TvxWeekday>(8); }), InvalidDay);
     }
 };
 

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
+#include <zlib.h>
 
 namespace {
 
@@ -142,6 +143,7 @@ enum Damage
     TruncatedEntry,
     ShorterThanDeclared,
     LongerThanDeclared,
+    LongerWithTheCrcOfTheDeclaredPart,
     CorruptData,
     UnsupportedMethod,
     HugeDeclaredSize,
@@ -293,7 +295,11 @@ private Q_SLOTS:
         QTest::newRow("entry shorter than declared")
             << int(ShorterThanDeclared) << QStringLiteral("incompleto");
         QTest::newRow("entry longer than declared")
-            << int(LongerThanDeclared) << QStringLiteral("o CRC não confere");
+            << int(LongerThanDeclared) << QStringLiteral("passam do tamanho declarado");
+        // Without encryption, whose check byte repeats the CRC's high byte.
+        QTest::newRow("entry longer than declared, CRC of the declared part")
+            << int(LongerWithTheCrcOfTheDeclaredPart)
+            << QStringLiteral("passam do tamanho declarado");
         // The encryption header is random, so a flipped byte decrypts to other
         // garbage each time: inflate either fails or ends the stream early.
         QTest::newRow("corrupt data")
@@ -315,7 +321,9 @@ private Q_SLOTS:
         QByteArray password = TestPassword;
         QString entry = QStringLiteral("proposta.txt");
         if (damage != NoFile && damage != Directory)
-            WriteArchive(path, TestPassword, entry, content);
+            WriteArchive(path,
+                         damage == LongerWithTheCrcOfTheDeclaredPart ? QByteArray() : TestPassword,
+                         entry, content);
         QByteArray bytes = ReadAll(path);
         const auto layout = ziplayout::Parse(bytes);
         const auto patchBoth = [&](auto localAt, auto centralAt, quint32 value, bool wide) {
@@ -369,6 +377,16 @@ private Q_SLOTS:
             patchBoth(&L::UncompressedSizeAt, &C::UncompressedSizeAt,
                       layout->centrals[0].uncompressedSize - 100, true);
             break;
+        case LongerWithTheCrcOfTheDeclaredPart: {
+            const QByteArray declared = content.left(content.size() - 100);
+            patchBoth(&L::CrcAt, &C::CrcAt,
+                      quint32(crc32(0, reinterpret_cast<const Bytef*>(declared.constData()),
+                                    uInt(declared.size()))),
+                      true);
+            patchBoth(&L::UncompressedSizeAt, &C::UncompressedSizeAt, quint32(declared.size()),
+                      true);
+            break;
+        }
         case CorruptData:
             bytes[layout->locals[0].dataOffset + 12 + 5000] ^= 0x21;
             WriteAll(path, bytes);
@@ -401,6 +419,22 @@ private Q_SLOTS:
         QVERIFY(stream.data().isEmpty());
         zip.CloseArchive();
         QVERIFY(!zip.IsOpen());
+
+        // Extraction to a folder, which has no size limit, checks the entry
+        // alike and leaves no file behind.
+        if (damage < CrcMismatch || damage == HugeDeclaredSize || damage == MissingEntry)
+            return;
+        QTemporaryDir folder;
+        zip.BaseDir = folder.path();
+        const QString folderError = MessageOf([&] {
+            zip.OpenArchive(ZipArchiver::ModeRead);
+            zip.ExtractFiles();
+        });
+        QVERIFY2(folderError.contains(QRegularExpression(message)), qPrintable(folderError));
+        QCOMPARE(
+            QDir(folder.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
     }
 
     void unencryptedEntryReadWhateverThePassword()

@@ -1,6 +1,6 @@
-#include "grid/AnswersGrid.h"
+#include "app/AnswersGrid.h"
 
-#include "data/AnswersTable.h"
+#include "app/AnswersTable.h"
 #include "grid/DataGrid.h"
 #include "grid/GridColumn.h"
 #include "grid/GridTableView.h"
