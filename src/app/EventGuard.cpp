@@ -2,6 +2,7 @@
 
 #include "brdocs/MessageBox.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Guarded.h"
 
 #include <QString>
 
@@ -27,13 +28,5 @@ void ShowException(const std::exception& error)
 
 void RunGuarded(const std::function<void()>& handler)
 {
-    try {
-        handler();
-    } catch (const EAbort&) {
-        // The silent abort: the operation ends without a word.
-    } catch (const std::exception& error) {
-        ShowException(error);
-    } catch (...) {
-        ShowException(Exception());
-    }
+    GuardedCall(handler, &ShowException);
 }

@@ -17,6 +17,8 @@ struct OpenRequest
     // File types offered besides `filter`, by MIME type name, where the
     // system's MIME database knows them.
     QStringList mimeTypes;
+    // The folder the dialog starts in; empty: the dialog's own choice.
+    QString directory;
 };
 
 // The dialog's name filters: those of `filter`, then one per known MIME type

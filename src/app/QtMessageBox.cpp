@@ -3,12 +3,16 @@
 #include "brdocs/MessageBox.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace {
 
-int ShowQtMessageBox(const QString& text, const QString& caption, unsigned flags)
+int ShowQtMessageBox(const MessageBox::Box& shown)
 {
+    const QString& text = shown.text;
+    const QString& caption = shown.caption;
+    const unsigned flags = shown.flags;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (flags & MessageBox::IconMask) {
     case MessageBox::IconError:
@@ -41,6 +45,15 @@ int ShowQtMessageBox(const QString& text, const QString& caption, unsigned flags
 
     QMessageBox box(icon, caption, text, buttons, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    // The cause of a failure, under the main text (plain text, as the main text).
+    if (!shown.informative.isEmpty()) {
+        box.setInformativeText(shown.informative);
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            label->setTextFormat(Qt::PlainText);
+            // Room for a path on a line of its own, rather than a narrow column.
+            label->setMinimumWidth(label->fontMetrics().averageCharWidth() * 60);
+        }
+    }
     switch (MessageBox::DefaultAnswer(flags)) {
     case MessageBox::IdNo:
         box.setDefaultButton(QMessageBox::No);
@@ -73,5 +86,5 @@ int ShowQtMessageBox(const QString& text, const QString& caption, unsigned flags
 
 void InstallQtMessageBox()
 {
-    MessageBox::SetHandler(&ShowQtMessageBox);
+    MessageBox::SetBoxHandler(&ShowQtMessageBox);
 }

@@ -23,6 +23,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -35,6 +38,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTime>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -155,6 +161,10 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
 {
     CriarAcoes();
     CriarComponentes();
+    // Recent files, read-only edits that show their whole text, Shift+F10 on the grid.
+    CriarMenuRecentes();
+    PrepararCamposSomenteLeitura();
+    CriarAtalhoMenuGrade();
 
     NomeArquivo = QString();
     StatusBar->SetPanelText(0, kMakerLine);
@@ -308,9 +318,7 @@ void TfrmPrincipal::CriarComponentes()
     dsRespostas->SetDataSet(memRespostas);
     grdRespostas = AnswersGrid::Create(dsRespostas);
     grdRespostasDBTableView = grdRespostas->View();
-    grdRespostasDBTableView->OnError = [](const std::exception& error) {
-        ShowException(error);
-    };
+    grdRespostasDBTableView->OnError = &ShowException;
     grdRespostasDBTableView->SetPopupMenu(pmRespostasAcoes);
     grdRespostasDBTableView->ColumnByFieldName(QLatin1String(AnswersTable::FATORDESC))
         ->OnGetDisplayText = [this](GridColumn* Sender, const GridRecord& ARecord, QString& AText) {
@@ -425,6 +433,7 @@ void TfrmPrincipal::acArquivoAbrirExecute()
     request.parent = this;
     request.filter = FiltroArquivo;
     request.mimeTypes = {QStringLiteral("application/x-ofertis")};
+    request.directory = PastaInicial();
     const QString escolhido = FileDialog::GetOpenFileName(request);
     // A cancelled dialog changes nothing, the file name included: emptying it
     // would leave changes that could never be saved.
@@ -449,6 +458,7 @@ void TfrmPrincipal::AbrirArquivoEscolhido(const QString& Escolhido)
     desfazer.Dismiss();
     pnlFornecedor->setEnabled(true);
     AtualizarAcoesImpressao();
+    LembrarArquivo(NomeArquivo);
 }
 
 void TfrmPrincipal::AbrirArquivo(const QString& Caminho)
@@ -496,7 +506,8 @@ void TfrmPrincipal::dropEvent(QDropEvent* event)
 void TfrmPrincipal::CarregarProposta()
 {
     if (!Proposta->AbrirArquivoJSON(NomeArquivo))
-        Avisar(QStringLiteral("Erro ao carregar arquivo.\nAbrirArquivoJSON"));
+        Avisar(QStringLiteral("Erro ao carregar arquivo.\nAbrirArquivoJSON"),
+               Proposta->ErrorString());
     VerificarVersao(Proposta->Versao, Proposta->SubVersao);
     CarregarTela();
     DesabilitarSalvar();
@@ -717,8 +728,11 @@ void TfrmPrincipal::SalvarProposta()
     Proposta->NomeFornecedor = edtNomeFornecedor->text();
     CopiarRespostasParaProposta();
     if (!Proposta->SalvarArquivoJSON(NomeArquivo))
-        Avisar(QStringLiteral("Erro ao carregar arquivo.\nCarregarClasseJSON"));
+        Avisar(QStringLiteral("Erro ao carregar arquivo.\nCarregarClasseJSON"),
+               Proposta->ErrorString());
     DesabilitarSalvar();
+    MostrarMensagemPassageira(QStringLiteral("Proposta salva às %1")
+                                  .arg(QTime::currentTime().toString(QStringLiteral("HH:mm"))));
 }
 
 bool TfrmPrincipal::DocumentoValido(const QString& Documento) const
@@ -766,7 +780,7 @@ void TfrmPrincipal::CopiarRespostasParaProposta()
     }
 }
 
-// The proposal on paper (the document itself: report/ProposalReport)
+// The proposal on paper (the document itself: app/ProposalReport)
 
 void TfrmPrincipal::AtualizarAcoesImpressao()
 {
@@ -796,4 +810,160 @@ void TfrmPrincipal::acArquivoExportarPdfExecute()
 {
     if (ArquivoCarregado())
         ProposalPrinting::ExportPdf(this, DocumentoImpresso(), NomeArquivo);
+}
+
+// Recent files and the open dialog's folder, passing status messages,
+// read-only edits that show their whole text, and the grid's pop-up menu from
+// the keyboard.
+
+namespace {
+
+// The user's settings: ~/.config/Vertaluz/Ofertis.conf on Linux.
+std::unique_ptr<QSettings> Configuracoes()
+{
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       QStringLiteral("Vertaluz"), QStringLiteral("Ofertis"));
+}
+
+const QString kChaveRecentes = QStringLiteral("Arquivos/Recentes");
+const QString kChaveUltimaPasta = QStringLiteral("Arquivos/UltimaPasta");
+
+// Keeps a read-only edit's tooltip at its whole text while the text does not
+// fit, and empty while it does.
+class DicaTextoInteiro : public QObject
+{
+public:
+    explicit DicaTextoInteiro(QLineEdit* edit) : QObject(edit), edit_(edit)
+    {
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::textChanged, this, &DicaTextoInteiro::Atualizar);
+        Atualizar();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == edit_ &&
+            (event->type() == QEvent::Resize || event->type() == QEvent::FontChange ||
+             event->type() == QEvent::Show))
+            Atualizar();
+        return false;
+    }
+
+private:
+    void Atualizar()
+    {
+        // The room for text: the edit less its frame and the text margins.
+        const int espaco =
+            edit_->width() - 8 - edit_->textMargins().left() - edit_->textMargins().right();
+        const bool cabe = edit_->fontMetrics().horizontalAdvance(edit_->text()) <= espaco;
+        edit_->setToolTip(cabe ? QString() : edit_->text());
+    }
+
+    QLineEdit* edit_;
+};
+
+} // namespace
+
+QStringList TfrmPrincipal::ArquivosRecentes()
+{
+    QStringList recentes = Configuracoes()->value(kChaveRecentes).toStringList();
+    recentes.removeAll(QString());
+    return recentes.mid(0, MaxRecentes);
+}
+
+QString TfrmPrincipal::PastaInicial()
+{
+    const QString ultima = Configuracoes()->value(kChaveUltimaPasta).toString();
+    if (!ultima.isEmpty() && QFileInfo(ultima).isDir())
+        return ultima;
+    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documentos.isEmpty() && QFileInfo(documentos).isDir())
+        return documentos;
+    return QDir::homePath();
+}
+
+void TfrmPrincipal::LembrarArquivo(const QString& Caminho)
+{
+    const QString caminho = QFileInfo(Caminho).absoluteFilePath();
+    QStringList recentes = ArquivosRecentes();
+    recentes.removeAll(caminho);
+    recentes.prepend(caminho);
+    const auto configuracoes = Configuracoes();
+    configuracoes->setValue(kChaveRecentes, recentes.mid(0, MaxRecentes));
+    configuracoes->setValue(kChaveUltimaPasta, QFileInfo(caminho).absolutePath());
+    AtualizarMenuRecentes();
+}
+
+void TfrmPrincipal::CriarMenuRecentes()
+{
+    mniAbrirRecente = new QMenu(QStringLiteral("Abrir &recente"), this);
+    mniAbrirRecente->setObjectName(QStringLiteral("mniAbrirRecente"));
+    mniArquivo->insertMenu(acArquivoSalvar, mniAbrirRecente);
+    // Files may come and go while the program runs: checked again on showing.
+    connect(mniAbrirRecente, &QMenu::aboutToShow, this, [this] { AtualizarMenuRecentes(); });
+    AtualizarMenuRecentes();
+}
+
+void TfrmPrincipal::AtualizarMenuRecentes()
+{
+    mniAbrirRecente->clear();
+    const QStringList recentes = ArquivosRecentes();
+    int numero = 0;
+    for (const QString& caminho : recentes) {
+        QString texto = QDir::toNativeSeparators(caminho);
+        texto.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        auto* action =
+            mniAbrirRecente->addAction(QStringLiteral("&%1 %2").arg(++numero).arg(texto));
+        action->setObjectName(QStringLiteral("acRecente%1").arg(numero));
+        action->setData(caminho);
+        // A proposal that is gone stays listed, greyed.
+        action->setEnabled(QFileInfo(caminho).isFile());
+        connect(action, &QAction::triggered, this, [this, caminho] { AbrirArquivo(caminho); });
+    }
+    mniAbrirRecente->setEnabled(!recentes.isEmpty());
+}
+
+void TfrmPrincipal::MostrarMensagemPassageira(const QString& Texto)
+{
+    if (!tmrMensagem) {
+        tmrMensagem = new QTimer(this);
+        tmrMensagem->setObjectName(QStringLiteral("tmrMensagem"));
+        tmrMensagem->setSingleShot(true);
+        connect(tmrMensagem, &QTimer::timeout, this,
+                [this] { StatusBar->SetPanelText(0, kMakerLine); });
+    }
+    StatusBar->SetPanelText(0, Texto);
+    tmrMensagem->start(DuracaoMensagem);
+}
+
+void TfrmPrincipal::PrepararCamposSomenteLeitura()
+{
+    // Enabled but read only: the text can be selected and copied, and shows
+    // whole as a tooltip when it does not fit. Tab still passes them by.
+    for (QLineEdit* edit :
+         {edtEntidade, edtNumeroLicitacao, edtExercicioLicitacao, edtModalidadeLicitacao}) {
+        edit->setEnabled(true);
+        edit->setFocusPolicy(Qt::ClickFocus);
+        QPalette palette = edit->palette();
+        for (const auto group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Window));
+        edit->setPalette(palette);
+        new DicaTextoInteiro(edit);
+    }
+}
+
+void TfrmPrincipal::CriarAtalhoMenuGrade()
+{
+    // Shift+F10 opens the grid's pop-up menu at the current cell, as the Menu
+    // key does.
+    acMenuGrade = new QAction(grdRespostasDBTableView);
+    acMenuGrade->setObjectName(QStringLiteral("acMenuGrade"));
+    acMenuGrade->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+    acMenuGrade->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    grdRespostasDBTableView->addAction(acMenuGrade);
+    connect(acMenuGrade, &QAction::triggered, this, [this] {
+        QWidget* view = grdRespostasDBTableView;
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+        QCoreApplication::sendEvent(view, &event);
+    });
 }

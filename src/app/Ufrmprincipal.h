@@ -20,6 +20,7 @@ class QMenu;
 class QMimeData;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class TvxLicitacaoTecnicaProposta;
 namespace ProposalReport {
 struct Document;
@@ -69,6 +70,18 @@ public:
     // The one local file a drag carries; empty when it carries anything else.
     static QString ArquivoArrastado(const QMimeData* Dados);
 
+    // The proposals opened last, the latest first (at most MaxRecentes),
+    // kept in the user's settings (QSettings).
+    static QStringList ArquivosRecentes();
+    static constexpr int MaxRecentes = 5;
+
+    // The folder the open dialog starts in: that of the proposal opened
+    // last, else the user's Documents folder, else the home folder.
+    static QString PastaInicial();
+
+    // How long the status bar shows a passing message, in milliseconds.
+    static constexpr int DuracaoMensagem = 5000;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -107,6 +120,15 @@ private:
     // question's maximum.
     void SetEveryScore(const QAction* action, bool toMaximum);
 
+    // Recent files, passing status messages, read-only edits and the grid's
+    // pop-up menu from the keyboard.
+    void CriarMenuRecentes();
+    void AtualizarMenuRecentes();
+    void LembrarArquivo(const QString& Caminho);
+    void MostrarMensagemPassageira(const QString& Texto);
+    void PrepararCamposSomenteLeitura();
+    void CriarAtalhoMenuGrade();
+
     QString NomeArquivo;
     std::unique_ptr<TvxLicitacaoTecnicaProposta> Proposta;
     bool Carregando = false;
@@ -121,6 +143,9 @@ private:
     QAction* acArquivoExportarPdf = nullptr;
     QAction* acZerarTodoFornecedor = nullptr;
     QAction* acCopiarPtMaxParaFornecedor = nullptr;
+    QMenu* mniAbrirRecente = nullptr;
+    QAction* acMenuGrade = nullptr;
+    QTimer* tmrMensagem = nullptr;
 
     AnchorPanel* pnlTop = nullptr;
     QLineEdit* edtEntidade = nullptr;

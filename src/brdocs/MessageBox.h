@@ -5,6 +5,8 @@
 
 // Every message box of the program goes through one replaceable function:
 // text, caption and Windows-style flags in, the pressed button's identifier out.
+// A box may also carry an informative text (shown under the main text, e.g.
+// the cause of a failure); handlers installed with SetHandler do not see it.
 namespace MessageBox {
 
 // Buttons and icons, with the values of the Windows message-box flags.
@@ -40,6 +42,28 @@ int Show(const QString& text, const QString& caption, unsigned flags);
 // Installs a handler and returns the one it replaces. An empty handler puts
 // back the default, which shows nothing and answers with the default button.
 Handler SetHandler(Handler handler);
+
+// A box with everything it shows.
+struct Box
+{
+    QString text;
+    QString caption;
+    unsigned flags = 0;
+    // Shown under the main text; empty: none.
+    QString informative;
+};
+
+using BoxHandler = std::function<int(const Box& box)>;
+
+// Shows a box, informative text included, through the installed handler (a
+// handler installed with SetHandler gets the box without it).
+int Show(const Box& box);
+
+// Installs a handler that sees the whole box and returns the one it replaces
+// (a handler installed with SetHandler comes back wrapped). An empty handler
+// puts back the default. The handler installed last, by either function, is
+// the one in use.
+BoxHandler SetBoxHandler(BoxHandler handler);
 
 // The button a box answers with when the user just presses Enter.
 int DefaultAnswer(unsigned flags);

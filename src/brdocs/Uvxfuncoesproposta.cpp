@@ -34,6 +34,13 @@ void Avisar(QString Mensagem)
     Abort();
 }
 
+void Avisar(QString Mensagem, QString Causa)
+{
+    MessageBox::Show(MessageBox::Box{Mensagem, QStringLiteral("Aviso"),
+                                     MessageBox::Ok | MessageBox::IconWarning, Causa});
+    Abort();
+}
+
 namespace {
 
 const QString MascaraCpf = QStringLiteral("000'.'000'.'000'-'00");

@@ -16,6 +16,10 @@ void MsgAviso(QString Mensagem);
 // A warning box, then the silent abort: never returns normally.
 [[noreturn]] void Avisar(QString Mensagem);
 
+// The same warning box with `Causa` (why it happened) as its informative
+// text, then the silent abort. An empty cause gives the box of Avisar.
+[[noreturn]] void Avisar(QString Mensagem, QString Causa);
+
 // Document formatting and decimal rounding.
 
 // A CPF (11 characters) or CNPJ (14 characters) number with its display

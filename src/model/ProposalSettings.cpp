@@ -1,6 +1,8 @@
 #include "model/ProposalSettings.h"
 
+#include "model/ProposalStorage.h"
 #include "rtl/Conversions.h"
+#include "rtl/Exceptions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +10,19 @@
 #include <QFileInfo>
 
 namespace {
+
+thread_local QString lastError;
+
+QStringList& OverriddenPaths()
+{
+    static QStringList paths;
+    return paths;
+}
+
+QString Quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
 
 QString ExecutableFolder()
 {
@@ -21,6 +36,8 @@ QString ExecutableFolder()
 
 QStringList ProposalSettings::SearchPaths()
 {
+    if (!OverriddenPaths().isEmpty())
+        return OverriddenPaths();
     const QDir folder(ExecutableFolder());
     return {folder.filePath(QStringLiteral("ofertis.conf")),
             QDir::cleanPath(folder.filePath(QStringLiteral(OFERTIS_SETTINGS_FROM_BINDIR))),
@@ -38,10 +55,20 @@ QString ProposalSettings::FindFile()
 
 QByteArray ProposalSettings::ReadPassword(const QString& settingsFile)
 {
-    QFile file(settingsFile);
-    if (settingsFile.isEmpty() || !file.open(QIODevice::ReadOnly))
+    lastError.clear();
+    if (settingsFile.isEmpty()) {
+        lastError = QStringLiteral("O arquivo de configuração do Ofertis não foi informado.");
         return {};
-    const QString text = QString::fromUtf8(file.readAll());
+    }
+    QByteArray bytes;
+    try {
+        bytes = ProposalStorage::ReadFile(settingsFile);
+    } catch (const Exception& error) {
+        lastError = QStringLiteral("O arquivo de configuração do Ofertis não pôde ser lido. %1")
+                        .arg(error.Message());
+        return {};
+    }
+    const QString text = QString::fromUtf8(bytes);
     QStringView content(text);
     if (content.startsWith(QChar(0xFEFF)))
         content = content.mid(1);
@@ -60,13 +87,42 @@ QByteArray ProposalSettings::ReadPassword(const QString& settingsFile)
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (!inSection || equals < 0)
             continue;
-        if (line.left(equals).trimmed().compare(QLatin1String("Senha"), Qt::CaseInsensitive) == 0)
-            return StringToAnsi(line.mid(equals + 1).trimmed().toString());
+        if (line.left(equals).trimmed().compare(QLatin1String("Senha"), Qt::CaseInsensitive) == 0) {
+            const QByteArray password = StringToAnsi(line.mid(equals + 1).trimmed().toString());
+            if (!password.isEmpty())
+                return password;
+            break;
+        }
     }
+    lastError = QStringLiteral("O arquivo de configuração %1 não tem a senha dos arquivos de "
+                               "proposta (a chave Senha da seção [Proposta]).")
+                    .arg(Quoted(settingsFile));
     return {};
 }
 
 QByteArray ProposalSettings::Password()
 {
-    return ReadPassword(FindFile());
+    const QString file = FindFile();
+    if (!file.isEmpty())
+        return ReadPassword(file);
+    QStringList folders;
+    for (const QString& path : SearchPaths()) {
+        const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    lastError = QStringLiteral("O arquivo de configuração ofertis.conf, que guarda a senha dos "
+                               "arquivos de proposta, não foi encontrado. Pastas procuradas: %1.")
+                    .arg(folders.join(QStringLiteral(", ")));
+    return {};
+}
+
+QString ProposalSettings::ErrorString()
+{
+    return lastError;
+}
+
+void ProposalSettings::SetSearchPaths(const QStringList& paths)
+{
+    OverriddenPaths() = paths;
 }

@@ -25,4 +25,13 @@ public:
 
     // ReadPassword(FindFile()).
     static QByteArray Password();
+
+    // Why the last ReadPassword() or Password() of this thread gave no
+    // password, in Portuguese (a missing file names the folders searched);
+    // empty after one that gave a password. Never holds the password.
+    static QString ErrorString();
+
+    // For tests: the settings file is looked for at these paths instead of
+    // the usual ones. An empty list puts back the usual ones.
+    static void SetSearchPaths(const QStringList& paths);
 };

@@ -1,6 +1,7 @@
 #include "model/Uvxlicitacaotecnicaproposta.h"
 
 #include "model/ProposalSettings.h"
+#include "model/ProposalStorage.h"
 #include "rtl/Conversions.h"
 #include "rtl/Exceptions.h"
 
@@ -73,10 +74,33 @@ QByteArray EntryBytes(const QString& text)
     return QByteArrayLiteral("\xEF\xBB\xBF") + lines.toUtf8();
 }
 
-void RequirePassword(const ZipArchiver& zip)
+QString Quoted(const QString& text)
 {
-    if (zip.Password.isEmpty())
-        throw Exception(QStringLiteral("A senha dos arquivos de proposta não está configurada."));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString NotAProposal(const QString& path)
+{
+    return QStringLiteral("O arquivo %1 não é um arquivo de proposta do Ofertis.")
+        .arg(Quoted(path));
+}
+
+QString Damaged(const QString& path)
+{
+    return QStringLiteral("O arquivo %1 está danificado ou incompleto.").arg(Quoted(path));
+}
+
+QString WrongPassword(const QString& path)
+{
+    return QStringLiteral("A senha configurada não abre o arquivo %1: ele foi gravado com outra "
+                          "senha.")
+        .arg(Quoted(path));
+}
+
+// A ZIP archive starts with a local header, or is the end record alone.
+bool LooksLikeArchive(const QByteArray& bytes)
+{
+    return bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06");
 }
 
 } // namespace
@@ -84,6 +108,17 @@ void RequirePassword(const ZipArchiver& zip)
 TvxLicitacaoTecnicaProposta::TvxLicitacaoTecnicaProposta()
 {
     Zip.Password = ProposalSettings::Password();
+    if (Zip.Password.isEmpty())
+        PasswordError = ProposalSettings::ErrorString();
+}
+
+void TvxLicitacaoTecnicaProposta::RequirePassword() const
+{
+    if (!Zip.Password.isEmpty())
+        return;
+    throw Exception(PasswordError.isEmpty()
+                        ? QStringLiteral("A senha dos arquivos de proposta não está configurada.")
+                        : PasswordError);
 }
 
 TvxLicitacaoTecnicaProposta::~TvxLicitacaoTecnicaProposta() = default;
@@ -232,52 +267,94 @@ QString TvxLicitacaoTecnicaProposta::RemoverAspas(const QString& Text)
 
 bool TvxLicitacaoTecnicaProposta::SalvarArquivoJSON(const QString& Path)
 {
+    ErrorText.clear();
     try {
         QByteArray bytes = EntryBytes(GetJSON());
         QBuffer stream(&bytes);
         stream.open(QIODevice::ReadOnly);
         Compress(Path, stream);
         return true;
+    } catch (const Exception& error) {
+        ErrorText = error.Message();
+    } catch (const std::bad_alloc&) {
+        ErrorText = QStringLiteral("Falta memória para gravar o arquivo %1.").arg(Quoted(Path));
     } catch (...) {
-        return false;
+        ErrorText = QStringLiteral("Erro inesperado ao gravar o arquivo %1.").arg(Quoted(Path));
     }
+    if (ErrorText.isEmpty())
+        ErrorText = QStringLiteral("Erro inesperado ao gravar o arquivo %1.").arg(Quoted(Path));
+    return false;
 }
 
 bool TvxLicitacaoTecnicaProposta::AbrirArquivoJSON(const QString& Path)
 {
+    ErrorText.clear();
+    QBuffer stream;
+    stream.open(QIODevice::ReadWrite);
     try {
-        QBuffer stream;
-        stream.open(QIODevice::ReadWrite);
         Decompress(Path, stream);
+    } catch (const Exception& error) {
+        ErrorText = error.Message();
+    } catch (const std::bad_alloc&) {
+        ErrorText = QStringLiteral("Falta memória para ler o arquivo %1.").arg(Quoted(Path));
+    } catch (...) {
+        ErrorText = QStringLiteral("Erro inesperado ao ler o arquivo %1.").arg(Quoted(Path));
+    }
+    if (!ErrorText.isEmpty())
+        return false;
+    try {
         // A leading byte-order mark stays as U+FEFF: the reader skips exactly one.
         return CarregarClasseJSON(
             QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
                                                      QStringDecoder::Flag::Stateless)
                 .decode(stream.data()));
     } catch (...) {
+        ErrorText = NotAProposal(Path);
         return false;
     }
 }
 
 void TvxLicitacaoTecnicaProposta::Compress(const QString& Path, QIODevice& Stream)
 {
-    RequirePassword(Zip);
+    RequirePassword();
     Zip.FileName = Path;
-    Zip.OpenArchive(ZipArchiver::ModeCreate);
-    Zip.AddFromStream(EntryName, Stream, true, 0, 0, 0x20, QDateTime());
-    Zip.CloseArchive();
+    // The whole archive in memory first: the file is touched only with a
+    // complete archive in hand. The archiver goes before the buffer it writes.
+    QBuffer archive;
+    ZipArchiver writer;
+    writer.Password = Zip.Password;
+    writer.OpenArchive(archive, true);
+    writer.AddFromStream(EntryName, Stream, true, 0, 0, 0x20, QDateTime());
+    writer.CloseArchive();
+    ProposalStorage::WriteFile(Path, archive.data());
 }
 
 void TvxLicitacaoTecnicaProposta::Decompress(const QString& Path, QIODevice& Stream)
 {
-    RequirePassword(Zip);
+    RequirePassword();
     Zip.FileName = Path;
-    Zip.OpenArchive(ZipArchiver::ModeRead);
+    QByteArray bytes = ProposalStorage::ReadFile(Path);
+    if (!LooksLikeArchive(bytes))
+        throw Exception(NotAProposal(Path));
+    QBuffer archive(&bytes);
+    archive.open(QIODevice::ReadOnly);
+    // The archiver goes before the buffer it reads.
+    ZipArchiver reader;
+    reader.Password = Zip.Password;
     try {
-        Zip.ExtractToStream(EntryName, Stream);
-    } catch (...) {
-        Zip.CloseArchive();
-        throw;
+        reader.OpenArchive(archive, false);
+    } catch (const Exception&) {
+        throw Exception(Damaged(Path));
     }
-    Zip.CloseArchive();
+    try {
+        reader.ExtractToStream(EntryName, Stream);
+    } catch (const Exception& error) {
+        // The archiver's own words say which it was.
+        if (error.Message().startsWith(QStringLiteral("Senha incorreta")))
+            throw Exception(WrongPassword(Path));
+        if (error.Message().contains(QStringLiteral("não foi encontrado")))
+            throw Exception(NotAProposal(Path));
+        throw Exception(Damaged(Path));
+    }
+    reader.CloseArchive();
 }

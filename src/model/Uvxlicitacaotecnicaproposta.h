@@ -43,8 +43,10 @@ public:
     QString DocumentoFornecedor;
     QString NomeFornecedor;
     TypedList<TvxLicitacaoTecnicaProposta_Questao> Respostas;
-    // The archiver of proposal files, keyed with the password from the
-    // program's settings (empty when the setting is missing).
+    // The archiver settings of proposal files: Password, from the program's
+    // settings (empty when the setting is missing), keys them, and FileName
+    // is the last file read or written. Each file operation builds or reads
+    // its archive in memory with an archiver of its own, keyed alike.
     ZipArchiver Zip;
 
     // "Versao.SubVersao", without padding.
@@ -84,21 +86,40 @@ public:
 
     // Writes the proposal file at Path: the entry "proposta.txt" holds the
     // BOM, the document with every line break as CR LF, and a final CR LF.
-    // An existing file is replaced only by a complete new one. False on any
-    // error, and when the password setting is missing.
+    // An existing file is replaced only by a complete new one; when its
+    // folder refuses new files, it is rewritten in place from the complete
+    // archive built in memory, and its old bytes are put back if that fails.
+    // False on any error, and when the password setting is missing; then
+    // ErrorString() says why.
     bool SalvarArquivoJSON(const QString& Path);
 
     // Reads the proposal file at Path into the model (invalid UTF-8 becomes
     // U+FFFD). False on any error; the model is untouched when the file could
     // not be read, and holds what CarregarClasseJSON left when the entry was
-    // not a proposal document.
+    // not a proposal document. When false, ErrorString() says why.
     bool AbrirArquivoJSON(const QString& Path);
 
+    // Why the last AbrirArquivoJSON or SalvarArquivoJSON failed, in
+    // Portuguese for the user (the settings file missing, with the folders
+    // searched; a wrong password; a damaged or incomplete archive; not a
+    // proposal file; permission denied; a full disk; the folder gone...);
+    // empty after one that succeeded. Never holds the password.
+    QString ErrorString() const { return ErrorText; }
+
     // Writes at Path an archive whose one entry "proposta.txt" holds the
-    // whole of Stream. Errors raise Exception.
+    // whole of Stream (built in memory, then written as SalvarArquivoJSON
+    // says). Errors raise Exception, whose message is the cause for the user.
     void Compress(const QString& Path, QIODevice& Stream);
 
     // Writes the content of the entry "proposta.txt" of the archive at Path
-    // to Stream. Errors raise Exception.
+    // to Stream. Errors raise Exception, whose message is the cause for the
+    // user.
     void Decompress(const QString& Path, QIODevice& Stream);
+
+private:
+    void RequirePassword() const;
+
+    QString ErrorText;
+    // Why the settings gave no password when the model was made.
+    QString PasswordError;
 };

@@ -49,10 +49,14 @@ for _ in $(seq 300); do
     sleep 0.1
 done
 xdotool getdisplaygeometry >/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
-# Started in the proposal's folder, where the dialog opens: only the file
-# name is typed, in plain lower-case keys (the filter takes any case).
+# The user's settings say that the last proposal came from the work folder,
+# where the dialog therefore opens: only the file name is typed, in plain
+# lower-case keys (the filter takes any case).
 proposal="$work/proposta.ofertis"
 cp "$example" "$proposal"
+export XDG_CONFIG_HOME="$work/config"
+mkdir -p "$XDG_CONFIG_HOME/Vertaluz"
+printf '[Arquivos]\nUltimaPasta=%s\n' "$work" >"$XDG_CONFIG_HOME/Vertaluz/Ofertis.conf"
 before=$(sha256sum "$proposal")
 
 step() { echo "== $*"; }
@@ -75,7 +79,7 @@ click() { xdotool mousemove --sync "$1" "$2" click 1; }
 
 step "start Ofertis"
 unset QT_QPA_PLATFORM
-(cd "$work" && ASAN_OPTIONS=detect_leaks=0 exec "$ofertis" >"$work/ofertis.log" 2>&1) &
+(cd / && ASAN_OPTIONS=detect_leaks=0 exec "$ofertis" >"$work/ofertis.log" 2>&1) &
 app=$!
 window=$(wait_window '^Ofertis$')
 xdotool windowfocus --sync "$window"

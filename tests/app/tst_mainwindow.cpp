@@ -50,7 +50,9 @@ private Q_SLOTS:
                                  "edtModalidadeLicitacao"}) {
             auto* edit = Find<QLineEdit>(window, name);
             QVERIFY(edit->isReadOnly());
-            QVERIFY(!edit->isEnabled());
+            // Enabled, so that the text can be selected and copied; out of the Tab order.
+            QVERIFY(edit->isEnabled());
+            QCOMPARE(edit->focusPolicy(), Qt::ClickFocus);
             QVERIFY(edit->text().isEmpty());
         }
     }
@@ -60,13 +62,15 @@ private Q_SLOTS:
         TfrmPrincipal window;
         auto* arquivo = Find<QMenu>(window, "mniArquivo");
         QCOMPARE(arquivo->title(), QStringLiteral("A&rquivo"));
-        // Abrir and Salvar, then a separator and the three printing items
-        // (checked in tst_windowprint).
-        QCOMPARE(arquivo->actions().size(), 6);
+        // Abrir, Abrir recente and Salvar, then a separator and the three
+        // printing items (checked in tst_windowprint).
+        QCOMPARE(arquivo->actions().size(), 7);
         QCOMPARE(arquivo->actions()[0]->objectName(), QStringLiteral("acArquivoAbrir"));
         QCOMPARE(arquivo->actions()[0]->text(), QStringLiteral("&Abrir"));
-        QCOMPARE(arquivo->actions()[1]->objectName(), QStringLiteral("acArquivoSalvar"));
-        QCOMPARE(arquivo->actions()[1]->text(), QStringLiteral("&Salvar"));
+        QCOMPARE(arquivo->actions()[1]->menu(), Find<QMenu>(window, "mniAbrirRecente"));
+        QCOMPARE(arquivo->actions()[1]->text(), QStringLiteral("Abrir &recente"));
+        QCOMPARE(arquivo->actions()[2]->objectName(), QStringLiteral("acArquivoSalvar"));
+        QCOMPARE(arquivo->actions()[2]->text(), QStringLiteral("&Salvar"));
         QCOMPARE(Find<QPushButton>(window, "btnSalvar")->text(), QStringLiteral("&Salvar"));
 
         auto* popup = Find<QMenu>(window, "pmRespostasAcoes");
@@ -75,10 +79,16 @@ private Q_SLOTS:
                  QStringLiteral("Zerar todas respostas do fornecedor"));
         QCOMPARE(popup->actions()[1]->text(),
                  QStringLiteral("Copiar pontuação máxima para todos itens"));
-        // Only Imprimir has a shortcut, the desktop's own (Ctrl+P).
-        for (QAction* action : window.findChildren<QAction*>())
-            if (action->objectName() != QStringLiteral("acArquivoImprimir"))
+        // No shortcut but the desktop's own Ctrl+P on Imprimir and Shift+F10,
+        // the grid's pop-up menu.
+        for (QAction* action : window.findChildren<QAction*>()) {
+            if (action->objectName() == QStringLiteral("acMenuGrade"))
+                QCOMPARE(action->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F10));
+            else if (action->objectName() == QStringLiteral("acArquivoImprimir"))
+                QCOMPARE(action->shortcut(), QKeySequence(QKeySequence::Print));
+            else
                 QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->objectName()));
+        }
     }
 
     void saveButtonFollowsTheAction()

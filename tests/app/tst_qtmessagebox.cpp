@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTest>
@@ -100,6 +101,28 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(EAbort, Avisar(QStringLiteral("linha 1\nlinha 2")));
         QCOMPARE(icon, QMessageBox::Warning);
         QCOMPARE(text, QStringLiteral("linha 1\nlinha 2"));
+    }
+
+    // The cause under the main text, as plain text.
+    void causeIsTheInformativeText()
+    {
+        QString text;
+        QString informative;
+        Qt::TextFormat format = Qt::RichText;
+        WhenBoxShows([&](QMessageBox* box) {
+            text = box->text();
+            informative = box->informativeText();
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+                format = label->textFormat();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QVERIFY_THROWS_EXCEPTION(
+            EAbort, Avisar(QStringLiteral("Erro ao carregar arquivo.\nAbrirArquivoJSON"),
+                           QStringLiteral("Sem permissão para ler o arquivo \"/tmp/<b>x</b>\".")));
+        QCOMPARE(text, QStringLiteral("Erro ao carregar arquivo.\nAbrirArquivoJSON"));
+        QCOMPARE(informative,
+                 QStringLiteral("Sem permissão para ler o arquivo \"/tmp/<b>x</b>\"."));
+        QCOMPARE(format, Qt::PlainText);
     }
 
     void guardShowsOtherExceptionsInTheErrorBox()

@@ -119,7 +119,7 @@ private Q_SLOTS:
         QStringList names;
         QStringList texts;
         for (QAction* action : menu->actions()) {
-            if (action->isSeparator())
+            if (action->isSeparator() || action->menu())
                 continue;
             names << action->objectName();
             texts << action->text();

@@ -64,6 +64,71 @@ private Q_SLOTS:
         QCOMPARE(boxes.last().caption, QStringLiteral("Aviso"));
         QCOMPARE(boxes.last().flags, 0x30u);
     }
+
+    // A warning with its cause as the informative text.
+    void avisarWithACauseCarriesItAsInformativeText()
+    {
+        ScriptedMessageBox boxes;
+        QVERIFY_THROWS_EXCEPTION(EAbort, Avisar(QStringLiteral("Erro ao carregar arquivo."),
+                                                QStringLiteral("O disco está cheio.")));
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text, QStringLiteral("Erro ao carregar arquivo."));
+        QCOMPARE(boxes.last().caption, QStringLiteral("Aviso"));
+        QCOMPARE(boxes.last().flags, 0x30u);
+        QCOMPARE(boxes.last().informative, QStringLiteral("O disco está cheio."));
+        MsgAviso(QStringLiteral("sem causa"));
+        QCOMPARE(boxes.last().informative, QString());
+    }
+
+    // A handler of the plain kind keeps working: it gets the box without
+    // its informative text, and the handler installed last is the one used.
+    void plainAndWholeBoxHandlers()
+    {
+        QStringList plain;
+        QList<MessageBox::Box> whole;
+        MessageBox::SetHandler([&](const QString& text, const QString&, unsigned) {
+            plain << text;
+            return int(MessageBox::IdOk);
+        });
+        QCOMPARE(MessageBox::Show(MessageBox::Box{QStringLiteral("a"), QStringLiteral("c"), 0,
+                                                  QStringLiteral("causa")}),
+                 int(MessageBox::IdOk));
+        QCOMPARE(plain, QStringList{QStringLiteral("a")});
+
+        const MessageBox::BoxHandler previous =
+            MessageBox::SetBoxHandler([&](const MessageBox::Box& box) {
+                whole << box;
+                return int(MessageBox::IdNo);
+            });
+        QVERIFY(previous); // the plain one, wrapped
+        QCOMPARE(MessageBox::Show(QStringLiteral("b"), QStringLiteral("c"), MessageBox::YesNo),
+                 int(MessageBox::IdNo));
+        QCOMPARE(whole.size(), 1);
+        QCOMPARE(whole.last().informative, QString());
+        MessageBox::Show(MessageBox::Box{QStringLiteral("d"), QString(), 0, QStringLiteral("e")});
+        QCOMPARE(whole.last().informative, QStringLiteral("e"));
+
+        // Put back: the plain one again.
+        MessageBox::SetBoxHandler(previous);
+        MessageBox::Show(QStringLiteral("f"), QString(), 0);
+        QCOMPARE(plain.last(), QStringLiteral("f"));
+        QCOMPARE(whole.size(), 2);
+
+        // The whole-box handler comes back from SetHandler as a plain one.
+        MessageBox::SetBoxHandler([&](const MessageBox::Box& box) {
+            whole << box;
+            return int(MessageBox::IdYes);
+        });
+        const MessageBox::Handler wrapped = MessageBox::SetHandler({});
+        QVERIFY(wrapped);
+        QCOMPARE(wrapped(QStringLiteral("g"), QString(), 0), int(MessageBox::IdYes));
+        QCOMPARE(whole.last().text, QStringLiteral("g"));
+        // None installed: the default answer.
+        QCOMPARE(MessageBox::Show(MessageBox::Box{QString(), QString(),
+                                                  MessageBox::YesNo | MessageBox::DefaultButton2,
+                                                  QString()}),
+                 int(MessageBox::IdNo));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMessageBoxes)

@@ -571,6 +571,58 @@ private Q_SLOTS:
         QCOMPARE(FilesIn(dir.path()), QStringList{QStringLiteral("p.Ofertis")});
     }
 
+    // Why a file operation failed, cleared by the next success.
+    void errorStringSaysWhyAndIsClearedOnSuccess()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.Ofertis"));
+        const auto quoted = [](const QString& p) {
+            return QLatin1Char('"') + p + QLatin1Char('"');
+        };
+        Model model;
+        FillExample(model);
+        QCOMPARE(model.ErrorString(), QString());
+        QVERIFY(model.SalvarArquivoJSON(path));
+        QCOMPARE(model.ErrorString(), QString());
+
+        const QString missing = dir.filePath(QStringLiteral("nao.Ofertis"));
+        QVERIFY(!model.AbrirArquivoJSON(missing));
+        QCOMPARE(model.ErrorString(),
+                 QStringLiteral("O arquivo %1 não existe.").arg(quoted(missing)));
+        QVERIFY(model.AbrirArquivoJSON(path));
+        QCOMPARE(model.ErrorString(), QString());
+
+        const QString gone = dir.filePath(QStringLiteral("falta"));
+        QVERIFY(!model.SalvarArquivoJSON(gone + QStringLiteral("/p.Ofertis")));
+        QCOMPARE(model.ErrorString(),
+                 QStringLiteral("A pasta %1 não existe mais.").arg(quoted(gone)));
+        QVERIFY(model.SalvarArquivoJSON(path));
+        QCOMPARE(model.ErrorString(), QString());
+
+        // An archive without the proposal's entry is no proposal file.
+        const QString other = dir.filePath(QStringLiteral("outro.Ofertis"));
+        WriteArchive(other, QStringLiteral("outro.txt"), QByteArrayLiteral("{}"));
+        QVERIFY(!model.AbrirArquivoJSON(other));
+        QCOMPARE(model.ErrorString(),
+                 QStringLiteral("O arquivo %1 não é um arquivo de proposta do Ofertis.")
+                     .arg(quoted(other)));
+        // A document without "respostas" neither.
+        WriteArchive(other, QStringLiteral("proposta.txt"), QByteArrayLiteral("{\"Versao\":1}"));
+        QVERIFY(!model.AbrirArquivoJSON(other));
+        QCOMPARE(model.ErrorString(),
+                 QStringLiteral("O arquivo %1 não é um arquivo de proposta do Ofertis.")
+                     .arg(quoted(other)));
+        // A directory.
+        QVERIFY(!model.AbrirArquivoJSON(dir.path()));
+        QCOMPARE(model.ErrorString(),
+                 QStringLiteral("%1 é uma pasta, não um arquivo.").arg(quoted(dir.path())));
+
+        model.Zip.Password.clear();
+        QVERIFY(!model.AbrirArquivoJSON(path));
+        QCOMPARE(model.ErrorString(),
+                 QStringLiteral("A senha dos arquivos de proposta não está configurada."));
+    }
+
     void compressAndDecompressTakeTheWholeStream()
     {
         QTemporaryDir dir;

@@ -61,6 +61,57 @@ private Q_SLOTS:
         QCOMPARE(ProposalSettings::ReadPassword(QString()), QByteArray());
     }
 
+    // Why there is no password, never the password itself.
+    void errorStringSaysWhy()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ofertis.conf"));
+        const auto quoted = [](const QString& p) {
+            return QLatin1Char('"') + p + QLatin1Char('"');
+        };
+        QCOMPARE(ProposalSettings::ReadPassword(path), QByteArray());
+        QCOMPARE(ProposalSettings::ErrorString(),
+                 QStringLiteral("O arquivo de configuração do Ofertis não pôde ser lido. O "
+                                "arquivo %1 não existe.")
+                     .arg(quoted(path)));
+        QCOMPARE(ProposalSettings::ReadPassword(dir.path()), QByteArray());
+        QCOMPARE(ProposalSettings::ErrorString(),
+                 QStringLiteral("O arquivo de configuração do Ofertis não pôde ser lido. %1 é uma "
+                                "pasta, não um arquivo.")
+                     .arg(quoted(dir.path())));
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Proposta]\nSenha=\n");
+        file.close();
+        QCOMPARE(ProposalSettings::ReadPassword(path), QByteArray());
+        QCOMPARE(ProposalSettings::ErrorString(),
+                 QStringLiteral("O arquivo de configuração %1 não tem a senha dos arquivos de "
+                                "proposta (a chave Senha da seção [Proposta]).")
+                     .arg(quoted(path)));
+
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[Proposta]\nSenha=segredo-42\n");
+        file.close();
+        QCOMPARE(ProposalSettings::ReadPassword(path), QByteArray("segredo-42"));
+        QCOMPARE(ProposalSettings::ErrorString(), QString());
+
+        // None found: the folders searched.
+        const QString other = dir.filePath(QStringLiteral("outra"));
+        ProposalSettings::SetSearchPaths({dir.filePath(QStringLiteral("a/ofertis.conf")),
+                                          other + QStringLiteral("/ofertis.conf")});
+        QCOMPARE(ProposalSettings::Password(), QByteArray());
+        QCOMPARE(ProposalSettings::ErrorString(),
+                 QStringLiteral("O arquivo de configuração ofertis.conf, que guarda a senha dos "
+                                "arquivos de proposta, não foi encontrado. Pastas procuradas: "
+                                "%1, %2.")
+                     .arg(dir.filePath(QStringLiteral("a")), other));
+        QVERIFY(!ProposalSettings::ErrorString().contains(QStringLiteral("segredo")));
+        ProposalSettings::SetSearchPaths({});
+        QVERIFY(!ProposalSettings::Password().isEmpty());
+        QCOMPARE(ProposalSettings::ErrorString(), QString());
+    }
+
     void searchedBesideTheProgramThenInstalled()
     {
         const QStringList paths = ProposalSettings::SearchPaths();

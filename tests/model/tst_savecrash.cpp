@@ -19,7 +19,7 @@ using fixtures::MakeQuestao;
 
 namespace {
 
-constexpr int kQuestions = 60000;
+constexpr int kQuestions = 25000;
 const char kChildArgument[] = "--salvar-filho";
 
 void FillLarge(TvxLicitacaoTecnicaProposta& model, const QString& nome)

@@ -1,6 +1,8 @@
 #include "rtl/Exceptions.h"
+#include "rtl/Guarded.h"
 
 #include <QTest>
+#include <stdexcept>
 
 class TestExceptions : public QObject
 {
@@ -33,6 +35,25 @@ private Q_SLOTS:
             return;
         }
         QFAIL("EConvertError is not an Exception");
+    }
+
+    // The one guard of the run-time layer, with a reporter.
+    void guardedCallReportsAllButTheSilentAbort()
+    {
+        QStringList reported;
+        const ErrorReporter report = [&](const std::exception& error) {
+            reported << QString::fromUtf8(error.what());
+        };
+        QVERIFY(GuardedCall([] {}, report));
+        QVERIFY(!GuardedCall([] { Abort(); }, report));
+        QVERIFY(reported.isEmpty());
+        QVERIFY(!GuardedCall([] { throw EConvertError(QStringLiteral("não é número")); }, report));
+        QVERIFY(!GuardedCall([] { throw std::runtime_error("outro"); }, report));
+        QVERIFY(!GuardedCall([] { throw 42; }, report));
+        QCOMPARE(reported,
+                 (QStringList{QStringLiteral("não é número"), QStringLiteral("outro"), QString()}));
+        // Without a reporter, nothing escapes either.
+        QVERIFY(!GuardedCall([] { throw Exception(QStringLiteral("x")); }, ErrorReporter()));
     }
 };
 

@@ -2,14 +2,21 @@
 
 #include "app/Application.h"
 
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 // A test main that runs the test object under the program's own application
-// object (Brazilian settings, Qt's texts in Portuguese), headless.
+// object (Brazilian settings, Qt's texts in Portuguese), headless. The user's
+// settings (QSettings: recent files, last folder) go to a temporary folder,
+// never to the real configuration folder.
 #define OFERTIS_GUI_TEST_MAIN(TestObject)                                                          \
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
         Application app(argc, argv);                                                               \
+        QTemporaryDir userSettings;                                                                \
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userSettings.path());    \
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, userSettings.path());       \
         TestObject test;                                                                           \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&test, argc, argv);                                                    \

@@ -8,6 +8,7 @@ ScriptedFileDialog::ScriptedFileDialog()
         ++calls_;
         lastFilter_ = request.filter;
         lastMimeTypes_ = request.mimeTypes;
+        lastDirectory_ = request.directory;
         if (paths_.empty())
             return QString();
         QString path = paths_.front();

@@ -20,10 +20,13 @@ public:
     int calls() const { return calls_; }
     const QString& lastFilter() const { return lastFilter_; }
     const QStringList& lastMimeTypes() const { return lastMimeTypes_; }
+    // The folder the last dialog was asked to start in.
+    const QString& lastDirectory() const { return lastDirectory_; }
 
 private:
     std::deque<QString> paths_;
     int calls_ = 0;
     QString lastFilter_;
     QStringList lastMimeTypes_;
+    QString lastDirectory_;
 };

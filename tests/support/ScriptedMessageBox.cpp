@@ -4,10 +4,10 @@
 
 ScriptedMessageBox::ScriptedMessageBox()
 {
-    MessageBox::SetHandler([this](const QString& text, const QString& caption, unsigned flags) {
-        boxes_.append({text, caption, flags});
+    MessageBox::SetBoxHandler([this](const MessageBox::Box& box) {
+        boxes_.append({box.text, box.caption, box.flags, box.informative});
         if (answers_.empty())
-            return MessageBox::DefaultAnswer(flags);
+            return MessageBox::DefaultAnswer(box.flags);
         const int answer = answers_.front();
         answers_.pop_front();
         return answer;
@@ -16,5 +16,5 @@ ScriptedMessageBox::ScriptedMessageBox()
 
 ScriptedMessageBox::~ScriptedMessageBox()
 {
-    MessageBox::SetHandler({});
+    MessageBox::SetBoxHandler({});
 }

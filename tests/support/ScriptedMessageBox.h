@@ -14,6 +14,7 @@ public:
         QString text;
         QString caption;
         unsigned flags = 0;
+        QString informative; // the text under the main one (a failure's cause)
     };
 
     ScriptedMessageBox();

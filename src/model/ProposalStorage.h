@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The bytes of a proposal file (or of the settings file) on disk. Every
+// failure raises Exception whose message says why, in Portuguese, for the
+// user: the file or its folder missing, permission denied, disk full, ...
+namespace ProposalStorage {
+
+// Why a system call failed (errno), in Portuguese, without a final stop.
+QString SystemErrorText(int error);
+
+// The whole file at Path.
+QByteArray ReadFile(const QString& Path);
+
+// Puts Bytes in the file at Path. A new file is written beside it and takes
+// its place (with the old file's permissions) only once complete, so that a
+// failure leaves the old file untouched. When the folder refuses a new file
+// but the file itself may be written, it is rewritten in place instead: the
+// old bytes are kept in memory and written back if the rewrite fails.
+void WriteFile(const QString& Path, const QByteArray& Bytes);
+
+} // namespace ProposalStorage
