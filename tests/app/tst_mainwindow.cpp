@@ -7,6 +7,7 @@
 #include "rtl/Exceptions.h"
 
 #include <QAction>
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -49,8 +50,9 @@ private Q_SLOTS:
         for (const char* name : {"edtEntidade", "edtNumeroLicitacao", "edtExercicioLicitacao",
                                  "edtModalidadeLicitacao"}) {
             auto* edit = Find<QLineEdit>(window, name);
+            // Read only, yet enabled so that Tab reaches it.
             QVERIFY(edit->isReadOnly());
-            QVERIFY(!edit->isEnabled());
+            QVERIFY(edit->isEnabled());
             QVERIFY(edit->text().isEmpty());
         }
     }
@@ -75,10 +77,16 @@ private Q_SLOTS:
                  QStringLiteral("Zerar todas respostas do fornecedor"));
         QCOMPARE(popup->actions()[1]->text(),
                  QStringLiteral("Copiar pontuação máxima para todos itens"));
-        // Only Imprimir has a shortcut, the desktop's own (Ctrl+P).
+        // Abrir, Salvar and Imprimir have the desktop's own shortcuts (Ctrl+O,
+        // Ctrl+S, Ctrl+P); no other action has one.
+        const QHash<QString, QKeySequence> shortcuts{
+            {QStringLiteral("acArquivoAbrir"), QKeySequence(Qt::CTRL | Qt::Key_O)},
+            {QStringLiteral("acArquivoSalvar"), QKeySequence(Qt::CTRL | Qt::Key_S)},
+            {QStringLiteral("acArquivoImprimir"), QKeySequence(Qt::CTRL | Qt::Key_P)},
+        };
         for (QAction* action : window.findChildren<QAction*>())
-            if (action->objectName() != QStringLiteral("acArquivoImprimir"))
-                QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->objectName()));
+            QVERIFY2(action->shortcut() == shortcuts.value(action->objectName()),
+                     qPrintable(action->objectName()));
     }
 
     void saveButtonFollowsTheAction()
