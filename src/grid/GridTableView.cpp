@@ -65,7 +65,12 @@ GridTableView::GridTableView(const QString& name, QWidget* parent)
     GridAccessible::Install();
     connect(model_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-                if (topLeft == bottomRight && !header_->isSectionHidden(topLeft.column()))
+                // What the user changes: an editable cell, and the text of its
+                // group row, which holds the group's sums.
+                if (topLeft != bottomRight)
+                    return;
+                if (model_->IsGroup(topLeft) ? topLeft.column() == FirstVisibleColumn()
+                                             : (model_->flags(topLeft) & Qt::ItemIsEditable) != 0)
                     Announce(QAccessible::NameChanged, topLeft);
             });
     connect(this, &QTreeView::expanded, this,

@@ -73,6 +73,17 @@ def focused(app):
     return found
 
 
+def pump(seconds):
+    """Delivers the events that came in over the bus."""
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    end = time.time() + seconds
+    while time.time() < end:
+        while context.pending():
+            context.iteration(False)
+        time.sleep(0.05)
+
+
 def key(keys):
     subprocess.run(["xdotool", "key", keys], check=True)
     time.sleep(0.4)
@@ -181,12 +192,37 @@ def run():
                            footer.name) is not None,
               "the footer's maximum total is the sum of the groups' maxima (%d)" % maxima)
 
-    # Into the grid on a score, Ctrl+Tab leaves it.
-    score.queryComponent().grabFocus()
-    cell = table.getAccessibleAt(1, 2)
-    cell.queryComponent().grabFocus()
-    wait_for(lambda: focused(app) is not None and focused(app).getRole() == pyatspi.ROLE_TABLE,
-             5)
+    # Into the grid by Tab: a score typed there is announced, with its
+    # group's and the footer's new sums; Ctrl+Tab then leaves the grid.
+    events = []
+    listener = lambda event: events.append((event.type, event.source.name if event.source
+                                            else None))
+    pyatspi.Registry.registerEventListener(listener, "object:property-change:accessible-name",
+                                           "object:state-changed:focused")
+    for _ in range(20):
+        node = focused(app)
+        if node is not None and node.getRole() == pyatspi.ROLE_TABLE:
+            break
+        key("Tab")
+    check(focused(app) is not None and focused(app).getRole() == pyatspi.ROLE_TABLE,
+          "Tab reaches the grid")
+    key("Down")
+    key("7")
+    key("Return")
+    pump(3)
+    names = [name for kind, name in events if kind.startswith("object:property-change")]
+    focus = [name for kind, name in events if kind.startswith("object:state-changed:focused")]
+    print("     name changes: %r" % names)
+    print("     focus changes: %r" % focus[-4:])
+    check("7" in names, "the new score is announced")
+    check(any(n and re.fullmatch(r"Fator 1\) .+, fornecedor 7", n) for n in names),
+          "the group's new sum is announced")
+    check(any(n and n.startswith("Pontuação fornecedor: 7,") for n in names),
+          "the footer's new total is announced")
+    check(any(n and re.fullmatch(r"\d+", n) for n in focus),
+          "moving in the grid focuses a score cell")
+    pyatspi.Registry.deregisterEventListener(listener, "object:property-change:accessible-name",
+                                             "object:state-changed:focused")
     key("ctrl+Tab")
     after = focused(app)
     check(after is not None and after.getRole() != pyatspi.ROLE_TABLE,
