@@ -371,7 +371,8 @@ QAccessible::State GridCellAccessible::state() const
                                  GridAccessible::ChildIndex(view_, index_))
         state.focused = true;
     const GridModel* model = view_->Model();
-    if (model->IsGroup(index_)) {
+    // The group row's first cell stands for the row.
+    if (model->IsGroup(index_) && index_.column() == view_->FirstVisibleColumn()) {
         state.expandable = true;
         const bool expanded = view_->isExpanded(QModelIndex(index_).siblingAtColumn(0));
         state.expanded = expanded;

@@ -115,6 +115,11 @@ void GridTableView::AnnounceExpansion(const QModelIndex& group, bool expanded)
     QAccessibleStateChangeEvent state(this, changed);
     state.setChild(first);
     QAccessible::updateAccessibility(&state);
+    // The AT-SPI bridge passes no change of expansion on: the group row is
+    // announced again, with its new state.
+    QAccessibleEvent again(this, QAccessible::NameChanged);
+    again.setChild(first);
+    QAccessible::updateAccessibility(&again);
 }
 
 GridTableView::~GridTableView()

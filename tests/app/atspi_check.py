@@ -221,6 +221,26 @@ def run():
           "the footer's new total is announced")
     check(any(n and re.fullmatch(r"\d+", n) for n in focus),
           "moving in the grid focuses a score cell")
+
+    # Home goes to the first group's row, Left collapses it, Right expands
+    # it; each change announces the row again, in its new state.
+    rows = table.nRows
+    key("Home")
+    pump(1)
+    events.clear()
+    key("Left")
+    pump(1)
+    collapsed = table.nRows
+    folded = not states(table.getAccessibleAt(0, 0)).contains(pyatspi.STATE_EXPANDED)
+    key("Right")
+    pump(1)
+    again = [name for kind, name in events
+             if kind.startswith("object:property-change") and name.startswith("Fator 1) ")]
+    print("     rows %d, collapsed %d, expanded %d; the group announced %d times"
+          % (rows, collapsed, table.nRows, len(again)))
+    check(collapsed < rows and folded and table.nRows == rows,
+          "Left and Right collapse and expand the group")
+    check(len(again) >= 2, "collapsing and expanding the group are announced")
     pyatspi.Registry.deregisterEventListener(listener, "object:property-change:accessible-name",
                                              "object:state-changed:focused")
     key("ctrl+Tab")

@@ -141,6 +141,7 @@ private Q_SLOTS:
         QCOMPARE(group->text(QAccessible::Name),
                  QStringLiteral("Fator 1) Experiência, máxima 40, fornecedor 9"));
         QVERIFY(group->state().expanded);
+        QVERIFY(!table->cellAt(0, 1)->state().expandable);
         QCOMPARE(table->cellAt(3, 0)->text(QAccessible::Name),
                  QStringLiteral("Fator 2) Prazo, máxima 20, fornecedor 0"));
 
@@ -183,6 +184,11 @@ private Q_SLOTS:
         QCOMPARE(edit->text(QAccessible::Name), QStringLiteral("Pontuação fornecedor"));
         QCOMPARE(edit->text(QAccessible::Description),
                  QStringLiteral("Questão: 1.2) Equipe técnica, Pontuação máxima: 30"));
+        // Inside the table, for a reader that walks up from the focus.
+        QAccessibleInterface* ancestor = edit->parent();
+        while (ancestor && ancestor->role() != QAccessible::Table)
+            ancestor = ancestor->parent();
+        QCOMPARE(ancestor, grid);
     }
 
     // The footer reads as text, and follows the sums.
