@@ -10,10 +10,12 @@ BUILD_PACKAGES=(
     fonts-dejavu-core
 )
 # Packages the test suite needs besides (independent ZIP readers, benchmarks,
-# the desktop, manual page, AppStream and Debian package checkers).
+# the desktop, the AT-SPI accessibility bus, manual page, AppStream and
+# Debian package checkers).
 TEST_PACKAGES=(
     python3 unzip zip libbenchmark-dev locales poppler-utils
     xvfb xauth xdotool
+    dbus at-spi2-core python3-pyatspi
     desktop-file-utils shared-mime-info
     man-db lintian appstream dpkg-dev
 )

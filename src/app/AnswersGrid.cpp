@@ -48,6 +48,7 @@ DataGrid* AnswersGrid::Create(DataSource* dsRespostas, QWidget* parent)
     auto* grid = new DataGrid(QStringLiteral("grdRespostas"),
                               QStringLiteral("grdRespostasDBTableView"), parent);
     GridTableView* view = grid->View();
+    view->setAccessibleName(QStringLiteral("Questões da avaliação técnica"));
 
     auto* repository =
         new StyleRepository(QStringLiteral("cxStyleRepositoryAvaliacaoTecnica"), grid);
@@ -95,6 +96,7 @@ DataGrid* AnswersGrid::Create(DataSource* dsRespostas, QWidget* parent)
 
     GridColumn* maxima =
         MakeColumn(view, AnswersTable::PONTUACAOMAXIMA, QStringLiteral("Pontuação máxima"), true);
+    maxima->SetSpokenCaption(QStringLiteral("máxima"));
     maxima->SetWidth(90);
     maxima->SetMinWidth(90);
     maxima->SetHeaderAlignment(Qt::AlignHCenter);
@@ -104,6 +106,7 @@ DataGrid* AnswersGrid::Create(DataSource* dsRespostas, QWidget* parent)
 
     GridColumn* fornecedor = MakeColumn(view, AnswersTable::PONTOFORNECEDOR,
                                         QStringLiteral("Pontuação fornecedor"), true);
+    fornecedor->SetSpokenCaption(QStringLiteral("fornecedor"));
     fornecedor->SetWidth(90);
     fornecedor->SetMinWidth(90);
     fornecedor->SetHeaderAlignment(Qt::AlignHCenter);

@@ -113,10 +113,12 @@ private:
     TypedList<TvxLicitacaoTecnicaProposta_Questao> respostas_;
 };
 
-QLabel* MakeLabel(const QString& name, const QString& text)
+// A label that names its edit, for screen readers too.
+QLabel* MakeLabel(const QString& name, const QString& text, QWidget* buddy)
 {
     auto* label = new QLabel(text);
     label->setObjectName(name);
+    label->setBuddy(buddy);
     return label;
 }
 
@@ -124,9 +126,13 @@ QLineEdit* MakeHeaderEdit(const QString& name)
 {
     auto* edit = new QLineEdit;
     edit->setObjectName(name);
+    // Read only but enabled, so that Tab reaches it; it looks disabled.
     edit->setReadOnly(true);
-    edit->setEnabled(false);
     QPalette palette = edit->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Base, palette.color(QPalette::Window));
+        palette.setColor(group, QPalette::Text, palette.color(QPalette::Disabled, QPalette::Text));
+    }
     palette.setColor(QPalette::Disabled, QPalette::Base, palette.color(QPalette::Window));
     edit->setPalette(palette);
     return edit;
@@ -210,6 +216,8 @@ void TfrmPrincipal::CriarAcoes()
     acArquivoImprimir =
         MakeAction(this, QStringLiteral("acArquivoImprimir"), QStringLiteral("&Imprimir…"));
     acArquivoImprimir->setShortcut(QKeySequence::Print);
+    acArquivoAbrir->setShortcut(QKeySequence::Open);
+    acArquivoSalvar->setShortcut(QKeySequence::Save);
     acArquivoExportarPdf =
         MakeAction(this, QStringLiteral("acArquivoExportarPdf"), QStringLiteral("&Exportar PDF…"));
     connect(acArquivoVisualizarImpressao, &QAction::triggered, this,
@@ -247,16 +255,19 @@ void TfrmPrincipal::CriarComponentes()
     edtExercicioLicitacao = MakeHeaderEdit(QStringLiteral("edtExercicioLicitacao"));
     edtModalidadeLicitacao = MakeHeaderEdit(QStringLiteral("edtModalidadeLicitacao"));
     const int both = AnchorPanel::Left | AnchorPanel::Right;
-    pnlTop->Place(MakeLabel(QStringLiteral("lblEntidade"), QStringLiteral("Entidade")),
+    pnlTop->Place(MakeLabel(QStringLiteral("lblEntidade"), QStringLiteral("Entidade"), edtEntidade),
                   QRect(8, 6, 60, 13));
     pnlTop->Place(edtEntidade, QRect(8, 22, 635, 21), both);
-    pnlTop->Place(MakeLabel(QStringLiteral("lblNumeroLicitacao"), QStringLiteral("Nº Licitação")),
+    pnlTop->Place(MakeLabel(QStringLiteral("lblNumeroLicitacao"), QStringLiteral("Nº Licitação"),
+                            edtNumeroLicitacao),
                   QRect(649, 6, 75, 13), AnchorPanel::Right);
     pnlTop->Place(edtNumeroLicitacao, QRect(649, 22, 75, 21), AnchorPanel::Right);
-    pnlTop->Place(MakeLabel(QStringLiteral("lblExercicioLicitacao"), QStringLiteral("Exercício")),
+    pnlTop->Place(MakeLabel(QStringLiteral("lblExercicioLicitacao"), QStringLiteral("Exercício"),
+                            edtExercicioLicitacao),
                   QRect(730, 6, 75, 13), AnchorPanel::Right);
     pnlTop->Place(edtExercicioLicitacao, QRect(730, 22, 75, 21), AnchorPanel::Right);
-    pnlTop->Place(MakeLabel(QStringLiteral("lblModalidadeLicitacao"), QStringLiteral("Modalidade")),
+    pnlTop->Place(MakeLabel(QStringLiteral("lblModalidadeLicitacao"), QStringLiteral("Modalidade"),
+                            edtModalidadeLicitacao),
                   QRect(811, 6, 167, 13), AnchorPanel::Right);
     pnlTop->Place(edtModalidadeLicitacao, QRect(811, 22, 167, 21), AnchorPanel::Right);
 
@@ -282,11 +293,15 @@ void TfrmPrincipal::CriarComponentes()
     pnlFornecedor->Place(rbCNPJ, QRect(8, 4, larguraCnpj, 17));
     pnlFornecedor->Place(rbCPF, QRect(qMax(59, 8 + larguraCnpj + 9), 4, larguraCpf, 17));
     pnlFornecedor->Place(edtDocumento, QRect(8, 22, 200, 21));
-    pnlFornecedor->Place(
-        MakeLabel(QStringLiteral("lblNomeFornecedor"), QStringLiteral("Nome do Fornecedor")),
-        QRect(214, 6, 120, 13));
+    pnlFornecedor->Place(MakeLabel(QStringLiteral("lblNomeFornecedor"),
+                                   QStringLiteral("Nome do Fornecedor"), edtNomeFornecedor),
+                         QRect(214, 6, 120, 13));
     pnlFornecedor->Place(edtNomeFornecedor, QRect(214, 22, 764, 21), both);
     pnlFornecedor->setEnabled(false);
+    pnlTop->setAccessibleName(QStringLiteral("Licitação"));
+    pnlFornecedor->setAccessibleName(QStringLiteral("Fornecedor"));
+    rbCNPJ->setAccessibleDescription(QStringLiteral("Tipo de documento do fornecedor"));
+    rbCPF->setAccessibleDescription(QStringLiteral("Tipo de documento do fornecedor"));
     // A button's handler runs when it becomes selected, by a click or by an open.
     connect(rbCNPJ, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked)
@@ -689,6 +704,8 @@ void TfrmPrincipal::AjustarMascaraDocumento()
     // document, an empty edit stays unchanged.
     const bool digitado = !edtDocumento->TypedCharacters().isEmpty();
     edtDocumento->SetEditMask(rbCNPJ->isChecked() ? kMascaraCnpj : kMascaraCpf);
+    edtDocumento->setAccessibleName(rbCNPJ->isChecked() ? QStringLiteral("CNPJ do fornecedor")
+                                                        : QStringLiteral("CPF do fornecedor"));
     if (digitado)
         HabilitarSalvar();
 }
@@ -938,18 +955,11 @@ void TfrmPrincipal::MostrarMensagemPassageira(const QString& Texto)
 
 void TfrmPrincipal::PrepararCamposSomenteLeitura()
 {
-    // Enabled but read only: the text can be selected and copied, and shows
-    // whole as a tooltip when it does not fit. Tab still passes them by.
+    // Enabled but read only (MakeHeaderEdit): the text can be selected and
+    // copied, and shows whole as a tooltip when it does not fit.
     for (QLineEdit* edit :
-         {edtEntidade, edtNumeroLicitacao, edtExercicioLicitacao, edtModalidadeLicitacao}) {
-        edit->setEnabled(true);
-        edit->setFocusPolicy(Qt::ClickFocus);
-        QPalette palette = edit->palette();
-        for (const auto group : {QPalette::Active, QPalette::Inactive})
-            palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Window));
-        edit->setPalette(palette);
+         {edtEntidade, edtNumeroLicitacao, edtExercicioLicitacao, edtModalidadeLicitacao})
         new DicaTextoInteiro(edit);
-    }
 }
 
 void TfrmPrincipal::CriarAtalhoMenuGrade()

@@ -72,6 +72,12 @@ void GridColumn::SetFocusing(bool focusing)
     Changed();
 }
 
+void GridColumn::SetSpokenCaption(const QString& caption)
+{
+    spokenCaption_ = caption;
+    Changed();
+}
+
 void GridColumn::SetGroupIndex(int index)
 {
     groupIndex_ = index;
@@ -86,6 +92,7 @@ GridLayout MakeLayout(const QList<GridColumn*>& columns, const QList<GridSummary
         GridLayout::Column& shown = layout.Columns.emplace_back();
         shown.FieldName = column->FieldName();
         shown.Caption = column->Caption();
+        shown.SpokenCaption = column->SpokenCaption();
         shown.Visible = column->Visible();
         shown.Editable = column->Editing() && column->Focusing();
         shown.HeaderAlignment = column->HeaderAlignment();

@@ -25,6 +25,9 @@ public:
 
     const QString& Caption() const { return caption_; }
     void SetCaption(const QString& caption);
+    // What a screen reader says for the column beside a sum; the caption when empty.
+    const QString& SpokenCaption() const { return spokenCaption_; }
+    void SetSpokenCaption(const QString& caption);
     bool Visible() const { return visible_; }
     void SetVisible(bool visible);
     int Width() const { return width_; }
@@ -67,6 +70,7 @@ private:
     GridTableView* view_;
     QString fieldName_;
     QString caption_;
+    QString spokenCaption_;
     bool visible_ = true;
     int width_ = 64;
     int minWidth_ = 20;

@@ -60,6 +60,10 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         editor->setValidator(new IntegerValidator(editor));
         editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
+    // Named after its column, with its row's context, as the cell it edits.
+    if (const GridLayout::Column* column = view_->Model()->ColumnAt(index.column()))
+        editor->setAccessibleName(column->Caption);
+    editor->setAccessibleDescription(index.data(Qt::AccessibleDescriptionRole).toString());
     view_->editing_->EditorCreated(editor, index);
     return editor;
 }

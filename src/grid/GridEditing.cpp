@@ -161,8 +161,24 @@ bool GridEditing::EditorEvent(QWidget* editor, QEvent* event)
     return false;
 }
 
+int GridEditing::LeaveKey(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers modifiers =
+        key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    const bool shift = key->modifiers() & Qt::ShiftModifier;
+    if (key->key() == Qt::Key_F6 && modifiers == Qt::NoModifier)
+        return shift ? -1 : 1;
+    if (modifiers == Qt::ControlModifier && key->key() == Qt::Key_Tab)
+        return shift ? -1 : 1;
+    if (modifiers == Qt::ControlModifier && key->key() == Qt::Key_Backtab)
+        return -1;
+    return 0;
+}
+
 bool GridEditing::IsEditorKey(const QKeyEvent* key)
 {
+    if (LeaveKey(key) != 0)
+        return true;
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
@@ -189,6 +205,10 @@ void GridEditing::EditorKey(const QKeyEvent* key)
     }
     Commit();
     Close();
+    if (const int leave = LeaveKey(key)) {
+        view_.LeaveGrid(leave > 0);
+        return;
+    }
     switch (key->key()) {
     case Qt::Key_Tab:
         if (!MoveToRow(+1, true))
@@ -224,6 +244,10 @@ bool GridEditing::ViewKey(QKeyEvent* event)
         return view_.moveCursor(action, event->modifiers());
     };
 
+    if (const int leave = LeaveKey(event)) {
+        view_.LeaveGrid(leave > 0);
+        return true;
+    }
     switch (event->key()) {
     case Qt::Key_Tab:
         return plain && MoveToRow(+1, true);

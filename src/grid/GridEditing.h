@@ -55,6 +55,9 @@ private:
     void TextEdited();
     bool Acceptable() const;
     static bool IsEditorKey(const QKeyEvent* key);
+    // Ctrl+Tab and F6 leave the grid forwards, with Shift backwards: 1, -1,
+    // or 0 for any other key.
+    static int LeaveKey(const QKeyEvent* key);
     void EditorKey(const QKeyEvent* key);
     void CancelRow();
 

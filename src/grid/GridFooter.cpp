@@ -1,8 +1,10 @@
 #include "grid/GridFooter.h"
 
+#include "grid/GridColumn.h"
 #include "grid/GridModel.h"
 #include "grid/GridTableView.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QPainter>
 #include <qdrawutil.h>
@@ -11,6 +13,28 @@ GridFooter::GridFooter(GridTableView* view, QWidget* parent) : QWidget(parent), 
 {
     setObjectName(view->objectName() + QStringLiteral("Footer"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(view->Model(), &GridModel::SummariesChanged, this, [this] {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    });
+}
+
+QString GridFooter::Text() const
+{
+    const GridModel* model = view_->Model();
+    QStringList parts;
+    QList<int> done;
+    for (const GridSummaryItem& item : view_->FooterSummaryItems()) {
+        if (!item.Column || done.contains(item.Column->ModelColumn()))
+            continue;
+        done << item.Column->ModelColumn();
+        const QString caption =
+            item.DisplayText.isEmpty() ? item.Column->Caption() : item.DisplayText;
+        // A blank sum (nothing, or a zero the format hides) reads as 0.
+        const QString sum = model->FooterSummaryText(item.Column->ModelColumn());
+        parts << caption + QStringLiteral(": ") + (sum.isEmpty() ? QStringLiteral("0") : sum);
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 QSize GridFooter::sizeHint() const

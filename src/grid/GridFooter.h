@@ -15,6 +15,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // What the footer shows, as one text: each sum after its caption, or
+    // after its column's caption when it has none.
+    QString Text() const;
+
     // Where a column's cell lies in the footer.
     QRect CellRect(int modelColumn) const;
 

@@ -39,6 +39,9 @@ struct GridLayout
     {
         QString FieldName;
         QString Caption;
+        // The caption read out beside a sum, such as "máxima" for "Pontuação
+        // máxima"; empty for the caption itself.
+        QString SpokenCaption;
         bool Visible = true;
         // The one kind of cell that gets an editor.
         bool Editable = false;

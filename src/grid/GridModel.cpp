@@ -151,6 +151,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.column() == IndicatorColumn)
         return QVariant();
     if (IsGroup(index)) {
+        if (role == Qt::AccessibleTextRole && index.column() == FirstVisibleColumn())
+            return GroupSpokenText(index.row());
         if (role != Qt::DisplayRole)
             return QVariant();
         if (HasGroupSummary(index.column()))
@@ -168,6 +170,10 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         const int field = FieldOf(index.column());
         return table && field >= 0 ? TextOf(table->DisplayValue(row, field)) : QString();
     }
+    case Qt::AccessibleDescriptionRole:
+        if (flags(index) & Qt::ItemIsEditable)
+            return CellDescription(row, index.column());
+        return QVariant();
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(
             (IsIntegerColumn(index.column()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
@@ -281,6 +287,36 @@ QString GridModel::GroupText(int group) const
     if (!ApplyDisplayText(ModelColumnOf(layout_.GroupedColumn), first, true, text))
         text = GroupKey(group);
     return text;
+}
+
+QString GridModel::GroupSpokenText(int group) const
+{
+    QStringList parts{GroupText(group)};
+    std::vector<int> done;
+    for (const GridLayout::Sum& item : layout_.GroupSums) {
+        const int modelColumn = ModelColumnOf(item.Column);
+        const GridLayout::Column* column = ColumnAt(modelColumn);
+        if (!column || std::find(done.begin(), done.end(), modelColumn) != done.end())
+            continue;
+        done.push_back(modelColumn);
+        // A sum that shows as blank (nothing, or a zero the format hides) reads as 0.
+        const QString sum = GroupSummaryText(group, modelColumn);
+        parts << (column->SpokenCaption.isEmpty() ? column->Caption : column->SpokenCaption) +
+                     QLatin1Char(' ') + (sum.isEmpty() ? QStringLiteral("0") : sum);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString GridModel::CellDescription(int row, int modelColumn) const
+{
+    QStringList parts;
+    for (size_t i = 0; i < layout_.Columns.size(); ++i) {
+        const int other = ModelColumnOf(static_cast<int>(i));
+        if (other == modelColumn || !layout_.Columns[i].Visible)
+            continue;
+        parts << layout_.Columns[i].Caption + QStringLiteral(": ") + CellText(row, other);
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 bool GridModel::ApplyDisplayText(int modelColumn, int row, bool groupRow, QString& text) const
@@ -490,9 +526,15 @@ bool GridModel::RecordChanged(int row)
         return false;
     SumGroup(groups_[static_cast<size_t>(group)]);
     SumTotals();
-    const int last = columnCount() - 1;
-    Q_EMIT dataChanged(RowIndex(row, 0), RowIndex(row, last));
-    Q_EMIT dataChanged(GroupIndex(group, 0), GroupIndex(group, last));
+    // Cell by cell, so that each change can be announced on its own.
+    for (int column = 0; column < columnCount(); ++column) {
+        const QModelIndex cell = RowIndex(row, column);
+        Q_EMIT dataChanged(cell, cell);
+    }
+    for (int column = 0; column < columnCount(); ++column) {
+        const QModelIndex cell = GroupIndex(group, column);
+        Q_EMIT dataChanged(cell, cell);
+    }
     Q_EMIT SummariesChanged();
     return true;
 }

@@ -18,6 +18,10 @@ class MemTable;
 // The model reads the table and the layout only: whoever watches the table
 // calls Rebuild after a change of everything and RecordChanged after a change
 // of one row.
+//
+// For assistive technology, a group row's first visible cell answers
+// Qt::AccessibleTextRole with its spoken text, and an editable cell
+// Qt::AccessibleDescriptionRole with its row's context.
 class GridModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -80,6 +84,12 @@ public:
     // A group row's text: the grouped column's display text of its first row.
     QString GroupText(int group) const;
     QString GroupSummaryText(int group, int modelColumn) const;
+    // What a screen reader says for a group row: its text and each of its
+    // sums after the spoken caption of its column ("…, máxima 40").
+    QString GroupSpokenText(int group) const;
+    // The context of an editable cell: the other visible cells of its row,
+    // each after its column's caption.
+    QString CellDescription(int row, int modelColumn) const;
     QString FooterSummaryText(int modelColumn) const;
     bool HasGroupSummary(int modelColumn) const;
     bool HasFooterSummary(int modelColumn) const;

@@ -1,12 +1,14 @@
 #include "grid/GridTableView.h"
 
 #include "data/MemTable.h"
+#include "grid/GridAccessible.h"
 #include "grid/GridDelegate.h"
 #include "grid/GridEditing.h"
 #include "grid/GridHeader.h"
 #include "rtl/Exceptions.h"
 #include "rtl/ScopeGuard.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -59,6 +61,65 @@ GridTableView::GridTableView(const QString& name, QWidget* parent)
     connect(model_, &GridModel::SummariesChanged, this, &GridTableView::LayoutChanged);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &GridTableView::LayoutChanged);
     ApplyColumns();
+
+    GridAccessible::Install();
+    connect(model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                // What the user changes: an editable cell, and the text of its
+                // group row, which holds the group's sums.
+                if (topLeft != bottomRight)
+                    return;
+                if (model_->IsGroup(topLeft) ? topLeft.column() == FirstVisibleColumn()
+                                             : (model_->flags(topLeft) & Qt::ItemIsEditable) != 0)
+                    Announce(QAccessible::NameChanged, topLeft);
+            });
+    connect(this, &QTreeView::expanded, this,
+            [this](const QModelIndex& group) { AnnounceExpansion(group, true); });
+    connect(this, &QTreeView::collapsed, this,
+            [this](const QModelIndex& group) { AnnounceExpansion(group, false); });
+}
+
+void GridTableView::Announce(QAccessible::Event type, const QModelIndex& index)
+{
+    if (!QAccessible::isActive())
+        return;
+    const int child = GridAccessible::ChildIndex(this, index);
+    if (child < 0)
+        return;
+    QAccessibleEvent event(this, type);
+    event.setChild(child);
+    QAccessible::updateAccessibility(&event);
+}
+
+void GridTableView::AnnounceExpansion(const QModelIndex& group, bool expanded)
+{
+    if (!QAccessible::isActive() || !model_->IsGroup(group))
+        return;
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
+    const int first = GridAccessible::ChildIndex(this, group);
+    const int columns =
+        table && table->tableInterface() ? table->tableInterface()->columnCount() : 0;
+    if (first < 0 || columns == 0)
+        return;
+    const int row = first / columns - 1;
+    QAccessibleTableModelChangeEvent rows(this,
+                                          expanded ? QAccessibleTableModelChangeEvent::RowsInserted
+                                                   : QAccessibleTableModelChangeEvent::RowsRemoved);
+    rows.setFirstRow(row + 1);
+    rows.setLastRow(row + model_->GroupSize(group.row()));
+    QAccessible::updateAccessibility(&rows);
+
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent state(this, changed);
+    state.setChild(first);
+    QAccessible::updateAccessibility(&state);
+    // The AT-SPI bridge passes no change of expansion on: the group row is
+    // announced again, with its new state.
+    QAccessibleEvent again(this, QAccessible::NameChanged);
+    again.setChild(first);
+    QAccessible::updateAccessibility(&again);
 }
 
 GridTableView::~GridTableView()
@@ -501,7 +562,11 @@ void GridTableView::currentChanged(const QModelIndex& current, const QModelIndex
     // The arguments may change under us when the current index is set again below.
     const QModelIndex now = current;
     const QModelIndex before = previous;
-    QTreeView::currentChanged(current, previous);
+    // The tree view's own focus event counts the hidden columns: the grid's
+    // accessible table does not, so the event is sent here instead.
+    QAbstractItemView::currentChanged(current, previous);
+    if (hasFocus() && now.isValid())
+        Announce(QAccessible::Focus, now);
     if (model_->TableRow(now) != model_->TableRow(before)) {
         RowLayoutChanged(before);
         RowLayoutChanged(now);
@@ -509,6 +574,13 @@ void GridTableView::currentChanged(const QModelIndex& current, const QModelIndex
     viewport()->update();
     if (!syncing_)
         Guard([this, now] { FollowViewCurrent(now); });
+}
+
+void GridTableView::selectionChanged(const QItemSelection& selected,
+                                     const QItemSelection& deselected)
+{
+    // Skips the tree view's selection events, which count the hidden columns.
+    QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 void GridTableView::FollowViewCurrent(const QModelIndex& current)

@@ -5,6 +5,7 @@
 #include "grid/GridModel.h"
 #include "grid/GridStyle.h"
 
+#include <QAccessible>
 #include <QMenu>
 #include <QPointer>
 #include <QTreeView>
@@ -125,6 +126,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
     void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
@@ -165,6 +168,9 @@ private:
     // the grid to the next or previous control.
     void CloseEditorWidget(QWidget* editor);
     void LeaveGrid(bool next);
+    // Tells assistive technology about a change of a cell, and of a group's expansion.
+    void Announce(QAccessible::Event type, const QModelIndex& index);
+    void AnnounceExpansion(const QModelIndex& group, bool expanded);
 
     void FitColumns();
     void ApplyColumns();

@@ -7,6 +7,7 @@
 #include "rtl/Exceptions.h"
 
 #include <QAction>
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -49,10 +50,9 @@ private Q_SLOTS:
         for (const char* name : {"edtEntidade", "edtNumeroLicitacao", "edtExercicioLicitacao",
                                  "edtModalidadeLicitacao"}) {
             auto* edit = Find<QLineEdit>(window, name);
+            // Read only, yet enabled so that Tab reaches it.
             QVERIFY(edit->isReadOnly());
-            // Enabled, so that the text can be selected and copied; out of the Tab order.
             QVERIFY(edit->isEnabled());
-            QCOMPARE(edit->focusPolicy(), Qt::ClickFocus);
             QVERIFY(edit->text().isEmpty());
         }
     }
@@ -79,16 +79,18 @@ private Q_SLOTS:
                  QStringLiteral("Zerar todas respostas do fornecedor"));
         QCOMPARE(popup->actions()[1]->text(),
                  QStringLiteral("Copiar pontuação máxima para todos itens"));
-        // No shortcut but the desktop's own Ctrl+P on Imprimir and Shift+F10,
-        // the grid's pop-up menu.
-        for (QAction* action : window.findChildren<QAction*>()) {
-            if (action->objectName() == QStringLiteral("acMenuGrade"))
-                QCOMPARE(action->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F10));
-            else if (action->objectName() == QStringLiteral("acArquivoImprimir"))
-                QCOMPARE(action->shortcut(), QKeySequence(QKeySequence::Print));
-            else
-                QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->objectName()));
-        }
+        // Abrir, Salvar and Imprimir have the desktop's own shortcuts (Ctrl+O,
+        // Ctrl+S, Ctrl+P), the grid's pop-up menu Shift+F10; no other action
+        // has one.
+        const QHash<QString, QKeySequence> shortcuts{
+            {QStringLiteral("acArquivoAbrir"), QKeySequence(Qt::CTRL | Qt::Key_O)},
+            {QStringLiteral("acArquivoSalvar"), QKeySequence(Qt::CTRL | Qt::Key_S)},
+            {QStringLiteral("acArquivoImprimir"), QKeySequence(Qt::CTRL | Qt::Key_P)},
+            {QStringLiteral("acMenuGrade"), QKeySequence(Qt::SHIFT | Qt::Key_F10)},
+        };
+        for (QAction* action : window.findChildren<QAction*>())
+            QVERIFY2(action->shortcut() == shortcuts.value(action->objectName()),
+                     qPrintable(action->objectName()));
     }
 
     void saveButtonFollowsTheAction()

@@ -217,7 +217,10 @@ private Q_SLOTS:
         t.table.Post();
         QVERIFY(model.RecordChanged(2));
         QCOMPARE(resets.count(), 0);
-        QCOMPARE(changes.count(), 2); // the row and its group row
+        // Each cell of the row and of its group row on its own.
+        QCOMPARE(changes.count(), 2 * model.columnCount());
+        for (const QList<QVariant>& change : changes)
+            QCOMPARE(change.at(0), change.at(1));
         QCOMPARE(sums.count(), 1);
         QCOMPARE(model.GroupSummaryText(1, kNumber), QStringLiteral("11"));
         QCOMPARE(model.FooterSummaryText(kNumber), QStringLiteral("22 / 022"));
