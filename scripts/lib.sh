@@ -12,7 +12,7 @@ BUILD_PACKAGES=(
 # Packages the test suite needs besides (independent ZIP readers, benchmarks,
 # the desktop, manual page, AppStream and Debian package checkers).
 TEST_PACKAGES=(
-    python3 unzip zip libbenchmark-dev locales poppler-utils
+    python3 unzip zip libbenchmark-dev libsimdjson-dev locales poppler-utils
     xvfb xauth xdotool
     desktop-file-utils shared-mime-info
     man-db lintian appstream dpkg-dev
