@@ -6,7 +6,6 @@
 
 #include "json/JsonWriter.h"
 #include <QBuffer>
-#include <QStringDecoder>
 #include <limits>
 
 namespace {
@@ -21,11 +20,24 @@ QString ThreeDigits(int value)
     return value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
-// A decimal 32-bit signed integer: an optional minus sign and digits only.
-bool ToInt32(QStringView text, int& value)
+char16_t UnitOf(QChar c)
+{
+    return c.unicode();
+}
+char16_t UnitOf(QLatin1Char c)
+{
+    return c.unicode();
+}
+char16_t UnitOf(char c)
+{
+    return char16_t(static_cast<unsigned char>(c));
+}
+
+// The digits of a number's text, in any of its forms.
+template <typename View> bool ToInt32Of(View text, int& value)
 {
     qsizetype i = 0;
-    const bool negative = !text.isEmpty() && text[0] == QLatin1Char('-');
+    const bool negative = !text.isEmpty() && UnitOf(text[0]) == u'-';
     if (negative)
         ++i;
     if (i == text.size())
@@ -34,7 +46,7 @@ bool ToInt32(QStringView text, int& value)
                                   : qint64(std::numeric_limits<int>::max());
     qint64 result = 0;
     for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = UnitOf(text[i]);
         if (c < u'0' || c > u'9')
             return false;
         result = result * 10 + (c - u'0');
@@ -43,6 +55,12 @@ bool ToInt32(QStringView text, int& value)
     }
     value = static_cast<int>(negative ? -result : result);
     return true;
+}
+
+// A decimal 32-bit signed integer: an optional minus sign and digits only.
+bool ToInt32(QAnyStringView text, int& value)
+{
+    return text.visit([&value](auto view) { return ToInt32Of(view, value); });
 }
 
 // The entry's bytes: the BOM, then the text in UTF-8 with every line break
@@ -155,8 +173,12 @@ QString TvxLicitacaoTecnicaProposta::GetJSON() const
 
 bool TvxLicitacaoTecnicaProposta::CarregarClasseJSON(const QString& Text)
 {
+    return CarregarClasseJSON(JsonDocument::Parse(Text));
+}
+
+bool TvxLicitacaoTecnicaProposta::CarregarClasseJSON(const JsonDocument& document)
+{
     Respostas.Clear();
-    const JsonDocument document = JsonDocument::Parse(Text);
     // Only an object has members: any other top-level value reads as none.
     const JsonValue root = document.Root().IsObject() ? document.Root() : JsonValue();
 
@@ -246,14 +268,8 @@ bool TvxLicitacaoTecnicaProposta::SalvarArquivoJSON(const QString& Path)
 bool TvxLicitacaoTecnicaProposta::AbrirArquivoJSON(const QString& Path)
 {
     try {
-        QBuffer stream;
-        stream.open(QIODevice::ReadWrite);
-        Decompress(Path, stream);
-        // A leading byte-order mark stays as U+FEFF: the reader skips exactly one.
-        return CarregarClasseJSON(
-            QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
-                                                     QStringDecoder::Flag::Stateless)
-                .decode(stream.data()));
+        // Read as UTF-8 where it lies; the reader skips exactly one leading BOM.
+        return CarregarClasseJSON(JsonDocument::ParseUtf8(ExtractEntry(Path)));
     } catch (...) {
         return false;
     }
@@ -266,6 +282,22 @@ void TvxLicitacaoTecnicaProposta::Compress(const QString& Path, QIODevice& Strea
     Zip.OpenArchive(ZipArchiver::ModeCreate);
     Zip.AddFromStream(EntryName, Stream, true, 0, 0, 0x20, QDateTime());
     Zip.CloseArchive();
+}
+
+QByteArray TvxLicitacaoTecnicaProposta::ExtractEntry(const QString& Path)
+{
+    RequirePassword(Zip);
+    Zip.FileName = Path;
+    Zip.OpenArchive(ZipArchiver::ModeRead);
+    QByteArray bytes;
+    try {
+        bytes = Zip.ExtractToBytes(EntryName);
+    } catch (...) {
+        Zip.CloseArchive();
+        throw;
+    }
+    Zip.CloseArchive();
+    return bytes;
 }
 
 void TvxLicitacaoTecnicaProposta::Decompress(const QString& Path, QIODevice& Stream)
