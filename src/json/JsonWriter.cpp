@@ -1,5 +1,8 @@
 #include "json/JsonWriter.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <utility>
 
 JsonWriter::JsonWriter(qsizetype expectedSize)
@@ -90,4 +93,99 @@ QString JsonWriter::Escape(const QString& text)
         out += c;
     }
     return out;
+}
+
+JsonUtf8Writer::JsonUtf8Writer(qsizetype expectedSize)
+    : out_(std::max<qsizetype>(expectedSize, 64), Qt::Uninitialized)
+{
+}
+
+char* JsonUtf8Writer::Room(qsizetype n)
+{
+    if (out_.size() - size_ < n)
+        out_.resize(std::max(out_.size() * 2, size_ + n));
+    return out_.data() + size_;
+}
+
+void JsonUtf8Writer::Raw(std::string_view bytes)
+{
+    std::memcpy(Room(qsizetype(bytes.size())), bytes.data(), bytes.size());
+    size_ += qsizetype(bytes.size());
+}
+
+void JsonUtf8Writer::Int(int value)
+{
+    char* at = Room(11);
+    size_ += std::to_chars(at, at + 11, value).ptr - at;
+}
+
+void JsonUtf8Writer::String(QStringView text, Breaks breaks)
+{
+    char* const start = Room(MaxStringBytes(text.size()));
+    char* o = start;
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    *o++ = '"';
+    while (p != end) {
+        const char16_t c = *p++;
+        if (c >= 0x80) {
+            if (c < 0x800) {
+                *o++ = char(0xC0 | (c >> 6));
+                *o++ = char(0x80 | (c & 0x3F));
+            } else if (!QChar::isSurrogate(c)) {
+                *o++ = char(0xE0 | (c >> 12));
+                *o++ = char(0x80 | ((c >> 6) & 0x3F));
+                *o++ = char(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c) && p != end && QChar::isLowSurrogate(*p)) {
+                const char32_t u = QChar::surrogateToUcs4(c, *p++);
+                *o++ = char(0xF0 | (u >> 18));
+                *o++ = char(0x80 | ((u >> 12) & 0x3F));
+                *o++ = char(0x80 | ((u >> 6) & 0x3F));
+                *o++ = char(0x80 | (u & 0x3F));
+            } else {
+                *o++ = '?';
+            }
+            continue;
+        }
+        switch (c) {
+        case u'"':
+        case u'\\':
+            *o++ = '\\';
+            *o++ = char(c);
+            break;
+        case u'\r':
+            if (breaks == Breaks::Escaped && p != end && *p == u'\n') {
+                ++p;
+                std::memcpy(o, "\\r\\n", 4);
+                o += 4;
+            } else {
+                if (p != end && *p == u'\n')
+                    ++p;
+                *o++ = '\r';
+                *o++ = '\n';
+            }
+            break;
+        case u'\n':
+            if (breaks == Breaks::Escaped) {
+                *o++ = '\\';
+                *o++ = 'n';
+            } else {
+                *o++ = '\r';
+                *o++ = '\n';
+            }
+            break;
+        default:
+            *o++ = char(c);
+            break;
+        }
+    }
+    *o++ = '"';
+    size_ += o - start;
+}
+
+QByteArray JsonUtf8Writer::Take()
+{
+    out_.truncate(size_);
+    size_ = 0;
+    return std::exchange(out_, QByteArray());
 }

@@ -63,32 +63,62 @@ bool ToInt32(QAnyStringView text, int& value)
     return text.visit([&value](auto view) { return ToInt32Of(view, value); });
 }
 
-// The entry's bytes: the BOM, then the text in UTF-8 with every line break
-// (CR LF, a lone CR, a lone LF) written as CR LF, the last line included.
-QByteArray EntryBytes(const QString& text)
+// The entry's bytes: the BOM, then GetJSON's text in UTF-8 with every line
+// break (CR LF, a lone CR, a lone LF) written as CR LF, the last line
+// included; written in one pass, room made at once for the longest it can be.
+QByteArray EntryBytes(const TvxLicitacaoTecnicaProposta& p)
 {
-    QString lines;
-    lines.reserve(text.size() + text.size() / 16 + 2);
-    const QChar* p = text.constData();
-    const QChar* const end = p + text.size();
-    const QString crlf = QStringLiteral("\r\n");
-    bool endsWithBreak = false;
-    while (p != end) {
-        const QChar* run = p;
-        while (p != end && *p != QLatin1Char('\r') && *p != QLatin1Char('\n'))
-            ++p;
-        lines.append(run, p - run);
-        endsWithBreak = p != end;
-        if (p == end)
-            break;
-        if (*p == QLatin1Char('\r') && p + 1 != end && p[1] == QLatin1Char('\n'))
-            ++p;
-        ++p;
-        lines += crlf;
+    using Breaks = JsonUtf8Writer::Breaks;
+    const auto longest = &JsonUtf8Writer::MaxStringBytes;
+    qsizetype expected = 400 + longest(p.DescricaoEntidade.size()) +
+                         longest(p.DescricaoTipoLicitacao.size()) +
+                         longest(p.DocumentoFornecedor.size()) + longest(p.NomeFornecedor.size());
+    for (int i = 0; i < p.Respostas.Count(); ++i) {
+        const auto& q = p.Respostas.Items(i);
+        expected += 160 + longest(q.DescricaoFator.size()) + longest(q.DescricaoQuestao.size());
     }
-    if (!text.isEmpty() && !endsWithBreak)
-        lines += crlf;
-    return QByteArrayLiteral("\xEF\xBB\xBF") + lines.toUtf8();
+
+    JsonUtf8Writer w(expected);
+    w.Raw("\xEF\xBB\xBF{\"Versao\":");
+    w.Int(p.Versao);
+    w.Raw(",\"SubVersao\":");
+    w.Int(p.SubVersao);
+    w.Raw(",\"CodEntidade\":");
+    w.Int(p.CodEntidade);
+    w.Raw(",\"Exercicio\":");
+    w.Int(p.Exercicio);
+    w.Raw(",\"CodLicitacao\":");
+    w.Int(p.CodLicitacao);
+    w.Raw(",\"CodTipoLicitacao\":");
+    w.Int(p.CodTipoLicitacao);
+    w.Raw(",\"DescricaoEntidade\":");
+    w.String(p.DescricaoEntidade, Breaks::CrLf);
+    w.Raw(",\"DescricaoTipoLicitacao\":");
+    w.String(p.DescricaoTipoLicitacao, Breaks::CrLf);
+    w.Raw(",\"DocumentoFornecedor\":");
+    w.String(p.DocumentoFornecedor, Breaks::CrLf);
+    w.Raw(",\"NomeFornecedor\":");
+    w.String(p.NomeFornecedor, Breaks::CrLf);
+    w.Raw(",\"respostas\":[");
+    for (int i = 0; i < p.Respostas.Count(); ++i) {
+        const auto& q = p.Respostas.Items(i);
+        w.Raw(i == 0 ? std::string_view("{\"CodFator\":") : std::string_view(",{\"CodFator\":"));
+        w.Int(q.CodFator);
+        w.Raw(",\"CodQuestao\":");
+        w.Int(q.CodQuestao);
+        // RetirarEnter's escapes, a lone CR left as a line break.
+        w.Raw(",\"DescricaoFator\":");
+        w.String(q.DescricaoFator, Breaks::Escaped);
+        w.Raw(",\"DescricaoQuestao\":");
+        w.String(q.DescricaoQuestao, Breaks::Escaped);
+        w.Raw(",\"PontuacaoMaxima\":");
+        w.Int(q.PontuacaoMaxima);
+        w.Raw(",\"PontuacaoFornecedor\":");
+        w.Int(q.PontuacaoFornecedor);
+        w.Raw("}");
+    }
+    w.Raw("]}\r\n");
+    return w.Take();
 }
 
 void RequirePassword(const ZipArchiver& zip)
@@ -255,7 +285,7 @@ QString TvxLicitacaoTecnicaProposta::RemoverAspas(const QString& Text)
 bool TvxLicitacaoTecnicaProposta::SalvarArquivoJSON(const QString& Path)
 {
     try {
-        QByteArray bytes = EntryBytes(GetJSON());
+        QByteArray bytes = EntryBytes(*this);
         QBuffer stream(&bytes);
         stream.open(QIODevice::ReadOnly);
         Compress(Path, stream);

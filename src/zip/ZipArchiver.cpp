@@ -887,6 +887,23 @@ void ZipArchiver::OpenArchive(QIODevice& Stream, bool Create)
     state_ = State::Reading;
 }
 
+namespace {
+
+// Count bytes of Stream from where it is (all of the rest when 0). A buffer
+// in memory gives its bytes shared rather than copied.
+QByteArray ReadStream(QIODevice& Stream, qint64 Count)
+{
+    auto* buffer = qobject_cast<QBuffer*>(&Stream);
+    if (!buffer || buffer->bytesAvailable() != buffer->data().size() - buffer->pos())
+        return Count > 0 ? Stream.read(Count) : Stream.readAll();
+    const qint64 from = buffer->pos();
+    const QByteArray data = Count > 0 ? buffer->data().mid(from, Count) : buffer->data().mid(from);
+    buffer->seek(from + data.size());
+    return data;
+}
+
+} // namespace
+
 void ZipArchiver::AddFromStream(const QString& FileName, QIODevice& Stream, bool CopyToBuffer,
                                 qint64 Position, qint64 Count, quint32 Attr,
                                 const QDateTime& DateTime)
@@ -902,7 +919,7 @@ void ZipArchiver::AddFromStream(const QString& FileName, QIODevice& Stream, bool
     if (!Stream.isReadable() || Position < 0 || Count < 0 ||
         (Stream.isSequential() ? Position != 0 : !Stream.seek(Position)))
         FailCreating(QStringLiteral("Não foi possível ler os dados do item %1.").arg(Quoted(name)));
-    const QByteArray data = Count > 0 ? Stream.read(Count) : Stream.readAll();
+    const QByteArray data = ReadStream(Stream, Count);
     if (Count > 0 && data.size() != Count)
         FailCreating(QStringLiteral("Não foi possível ler os dados do item %1.").arg(Quoted(name)));
     // Without Zip64 records an entry stays below 4 GiB.
