@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cstring>
 #include <utility>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 JsonWriter::JsonWriter(qsizetype expectedSize)
 {
@@ -127,6 +130,27 @@ void JsonUtf8Writer::String(QStringView text, Breaks breaks)
     const char16_t* const end = p + text.size();
     *o++ = '"';
     while (p != end) {
+#ifdef __SSE2__
+        // Eight units at a time while they are ASCII with nothing to escape
+        // and no line break.
+        while (end - p >= 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i wide = _mm_cmpgt_epi16(_mm_add_epi16(units, _mm_set1_epi16(-0x8000)),
+                                                 _mm_set1_epi16(0x7F - 0x8000));
+            const __m128i special =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('"')),
+                                          _mm_cmpeq_epi16(units, _mm_set1_epi16('\\'))),
+                             _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('\r')),
+                                          _mm_cmpeq_epi16(units, _mm_set1_epi16('\n'))));
+            if (_mm_movemask_epi8(_mm_or_si128(wide, special)) != 0)
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(units, units));
+            o += 8;
+            p += 8;
+        }
+        if (p == end)
+            break;
+#endif
         const char16_t c = *p++;
         if (c >= 0x80) {
             if (c < 0x800) {

@@ -308,6 +308,9 @@ private Q_SLOTS:
             model.Respostas.Items(0).DescricaoFator = QStringLiteral("\r\n\n\r") + pair + high;
             model.Respostas.Items(0).DescricaoQuestao =
                 QString(low) + QStringLiteral("\r\r\n\\\n\"");
+            model.DescricaoTipoLicitacao =
+                QStringLiteral("0123456\"89abcdef0123456789\\bcdef01234567\r\nabcdef0123456\n"
+                               "89abcdef01\u00E734567");
             model.Respostas.Items(1).DescricaoFator = QStringLiteral("\r");
             model.Respostas.Items(1).DescricaoQuestao = QStringLiteral("\n");
             break;
