@@ -72,10 +72,11 @@ private:
 
     std::int32_t Offset(const Unit* at) const { return static_cast<std::int32_t>(at - begin_); }
 
-    std::int32_t Add(JsonType type, const Unit* at, std::int32_t len, bool escaped = false)
+    std::int32_t Add(JsonType type, const Unit* at, std::int32_t len, bool escaped = false,
+                     bool ascii = false)
     {
         const auto index = static_cast<std::int32_t>(nodes_.size());
-        nodes_.push_back(Node{type, escaped, Offset(at), len, index + 1});
+        nodes_.push_back(Node{type, escaped, ascii, Offset(at), len, index + 1});
         return index;
     }
 
@@ -176,9 +177,10 @@ private:
     {
         const Unit* start = ++p_;
         bool escaped = false;
+        unsigned seen = 0;
         for (;;) {
             while (p_ != end_ && *p_ != u'"' && *p_ != u'\\')
-                ++p_;
+                seen |= *p_++;
             if (p_ == end_)
                 return false;
             if (*p_ == u'"')
@@ -210,7 +212,8 @@ private:
                 return false;
             }
         }
-        Add(JsonType::String, start, static_cast<std::int32_t>(p_ - start), escaped);
+        Add(JsonType::String, start, static_cast<std::int32_t>(p_ - start), escaped,
+            sizeof(Unit) == 1 && seen < 0x80);
         ++p_;
         return true;
     }
@@ -357,21 +360,16 @@ bool KeyEquals(const Tree& tree, const Node& k, QStringView name)
         const QStringView raw = QStringView(tree.text).mid(k.pos, k.len);
         return k.escaped ? Resolve(raw) == name : raw == name;
     }
-    if (!k.escaped) {
-        // ASCII compares unit by unit; anything else is decoded first.
+    if (k.ascii && !k.escaped) {
+        // ASCII compares unit by unit.
+        if (k.len != name.size())
+            return false;
         const auto* raw = reinterpret_cast<const unsigned char*>(tree.utf8.constData() + k.pos);
-        bool ascii = true;
-        for (std::int32_t i = 0; i < k.len && ascii; ++i)
-            ascii = raw[i] < 0x80;
-        if (ascii) {
-            if (k.len != name.size())
+        for (std::int32_t i = 0; i < k.len; ++i) {
+            if (raw[i] != name[i].unicode())
                 return false;
-            for (std::int32_t i = 0; i < k.len; ++i) {
-                if (raw[i] != name[i].unicode())
-                    return false;
-            }
-            return true;
         }
+        return true;
     }
     return StringOf(tree, k) == name;
 }

@@ -34,6 +34,7 @@ struct Node
 {
     JsonType type;
     bool escaped;     // a string or key with backslash escapes
+    bool ascii;       // a string or key of a UTF-8 text whose raw bytes are all ASCII
     std::int32_t pos; // first code unit in the text (inside the quotes for strings)
     std::int32_t len; // code units of a number or of a string's raw content
     std::int32_t end; // index of the node after this one and its descendants
