@@ -13,7 +13,7 @@ BUILD_PACKAGES=(
 # the desktop, the AT-SPI accessibility bus, manual page, AppStream and
 # Debian package checkers).
 TEST_PACKAGES=(
-    python3 unzip zip libbenchmark-dev locales poppler-utils
+    python3 unzip zip libbenchmark-dev libsimdjson-dev locales poppler-utils
     xvfb xauth xdotool
     dbus at-spi2-core python3-pyatspi
     desktop-file-utils shared-mime-info

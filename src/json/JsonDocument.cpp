@@ -1,7 +1,10 @@
 #include "json/JsonDocument.h"
 
 #include "json/JsonWriter.h"
+#include <algorithm>
+#include <cstring>
 #include <limits>
+#include <string_view>
 
 using json_detail::Node;
 using json_detail::Tree;
@@ -29,14 +32,16 @@ int HexValue(char16_t c)
     return -1;
 }
 
-// Recursive descent over the UTF-16 text, recording one node per value (and
-// per key) in document order. Any rule broken makes the whole text unreadable.
-class Parser
+// Recursive descent over the text's code units (UTF-16, or UTF-8 bytes as
+// unsigned char), recording one node per value (and per key) in document
+// order. Every character of the grammar is ASCII, so both forms follow the
+// same rules; anything beyond ASCII outside a string is an error in either.
+// Any rule broken makes the whole text unreadable.
+template <typename Unit> class Parser
 {
 public:
-    Parser(const QString& text, std::vector<Node>& nodes, std::size_t maxNodes)
-        : begin_(reinterpret_cast<const char16_t*>(text.constData())), p_(begin_),
-          end_(begin_ + text.size()), nodes_(nodes), maxNodes_(maxNodes)
+    Parser(const Unit* text, std::size_t size, std::vector<Node>& nodes, std::size_t maxNodes)
+        : begin_(text), p_(begin_), end_(begin_ + size), nodes_(nodes), maxNodes_(maxNodes)
     {
     }
 
@@ -44,8 +49,13 @@ public:
 
     bool ParseDocument()
     {
-        if (p_ != end_ && *p_ == u'\uFEFF')
-            ++p_;
+        if constexpr (sizeof(Unit) == 1) {
+            if (end_ - p_ >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF)
+                p_ += 3;
+        } else {
+            if (p_ != end_ && *p_ == u'\uFEFF')
+                ++p_;
+        }
         SkipBlanks();
         if (!ParseValue(0))
             return false;
@@ -60,12 +70,13 @@ private:
             ++p_;
     }
 
-    std::int32_t Offset(const char16_t* at) const { return static_cast<std::int32_t>(at - begin_); }
+    std::int32_t Offset(const Unit* at) const { return static_cast<std::int32_t>(at - begin_); }
 
-    std::int32_t Add(JsonType type, const char16_t* at, std::int32_t len, bool escaped = false)
+    std::int32_t Add(JsonType type, const Unit* at, std::int32_t len, bool escaped = false,
+                     bool ascii = false)
     {
         const auto index = static_cast<std::int32_t>(nodes_.size());
-        nodes_.push_back(Node{type, escaped, Offset(at), len, index + 1});
+        nodes_.push_back(Node{type, escaped, ascii, Offset(at), len, index + 1});
         return index;
     }
 
@@ -85,11 +96,11 @@ private:
         case u'"':
             return ParseString();
         case u't':
-            return ParseWord(u"true", JsonType::True);
+            return ParseWord("true", JsonType::True);
         case u'f':
-            return ParseWord(u"false", JsonType::False);
+            return ParseWord("false", JsonType::False);
         case u'n':
-            return ParseWord(u"null", JsonType::Null);
+            return ParseWord("null", JsonType::Null);
         default:
             return ParseNumber();
         }
@@ -164,18 +175,16 @@ private:
     // and line breaks included; only the escapes are checked.
     bool ParseString()
     {
-        const char16_t* start = ++p_;
+        const Unit* start = ++p_;
         bool escaped = false;
+        unsigned seen = 0;
         for (;;) {
+            while (p_ != end_ && *p_ != u'"' && *p_ != u'\\')
+                seen |= *p_++;
             if (p_ == end_)
                 return false;
-            const char16_t c = *p_;
-            if (c == u'"')
+            if (*p_ == u'"')
                 break;
-            if (c != u'\\') {
-                ++p_;
-                continue;
-            }
             escaped = true;
             if (++p_ == end_)
                 return false;
@@ -203,15 +212,20 @@ private:
                 return false;
             }
         }
-        Add(JsonType::String, start, static_cast<std::int32_t>(p_ - start), escaped);
+        Add(JsonType::String, start, static_cast<std::int32_t>(p_ - start), escaped,
+            sizeof(Unit) == 1 && seen < 0x80);
         ++p_;
         return true;
     }
 
-    bool ParseWord(std::u16string_view word, JsonType type)
+    bool ParseWord(std::string_view word, JsonType type)
     {
-        if (std::size_t(end_ - p_) < word.size() || std::u16string_view(p_, word.size()) != word)
+        if (std::size_t(end_ - p_) < word.size())
             return false;
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            if (p_[i] != static_cast<unsigned char>(word[i]))
+                return false;
+        }
         Add(type, p_, static_cast<std::int32_t>(word.size()));
         p_ += word.size();
         return true;
@@ -220,7 +234,7 @@ private:
     // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
     bool ParseNumber()
     {
-        const char16_t* start = p_;
+        const Unit* start = p_;
         if (*p_ == u'-')
             ++p_;
         if (p_ == end_)
@@ -251,15 +265,15 @@ private:
 
     bool Digits()
     {
-        const char16_t* start = p_;
+        const Unit* start = p_;
         while (p_ != end_ && IsDigit(*p_))
             ++p_;
         return p_ != start;
     }
 
-    const char16_t* begin_;
-    const char16_t* p_;
-    const char16_t* end_;
+    const Unit* begin_;
+    const Unit* p_;
+    const Unit* end_;
     std::vector<Node>& nodes_;
     std::size_t maxNodes_;
     bool tooMany_ = false;
@@ -313,6 +327,53 @@ QString Resolve(QStringView raw)
     return out;
 }
 
+// The raw content of a string of a UTF-8 text as UTF-16, decoded together
+// with its closing quote: a sequence cut short by the quote reads as it does
+// when the whole text is decoded. QString::fromUtf8 drops a leading BOM,
+// which inside a string is a character like any other.
+QString DecodeRaw(const Tree& tree, const Node& n)
+{
+    const char* raw = tree.utf8.constData() + n.pos;
+    std::int32_t boms = 0;
+    while (n.len - 3 * boms >= 3 && std::memcmp(raw + 3 * boms, "\xEF\xBB\xBF", 3) == 0)
+        ++boms;
+    QString s = QString::fromUtf8(raw + 3 * boms, n.len - 3 * boms + 1);
+    s.chop(1);
+    if (boms > 0)
+        s.prepend(QString(boms, QChar(0xFEFF)));
+    return s;
+}
+
+QString StringOf(const Tree& tree, const Node& n)
+{
+    if (!tree.isUtf8) {
+        const QStringView raw = QStringView(tree.text).mid(n.pos, n.len);
+        return n.escaped ? Resolve(raw) : raw.toString();
+    }
+    QString decoded = DecodeRaw(tree, n);
+    return n.escaped ? Resolve(decoded) : decoded;
+}
+
+bool KeyEquals(const Tree& tree, const Node& k, QStringView name)
+{
+    if (!tree.isUtf8) {
+        const QStringView raw = QStringView(tree.text).mid(k.pos, k.len);
+        return k.escaped ? Resolve(raw) == name : raw == name;
+    }
+    if (k.ascii && !k.escaped) {
+        // ASCII compares unit by unit.
+        if (k.len != name.size())
+            return false;
+        const auto* raw = reinterpret_cast<const unsigned char*>(tree.utf8.constData() + k.pos);
+        for (std::int32_t i = 0; i < k.len; ++i) {
+            if (raw[i] != name[i].unicode())
+                return false;
+        }
+        return true;
+    }
+    return StringOf(tree, k) == name;
+}
+
 } // namespace
 
 JsonDocument JsonDocument::Parse(const QString& text, std::size_t maxValues)
@@ -322,7 +383,27 @@ JsonDocument JsonDocument::Parse(const QString& text, std::size_t maxValues)
         return document;
     auto tree = std::make_unique<Tree>();
     tree->text = text;
-    Parser parser(tree->text, tree->nodes, maxValues);
+    Parser<char16_t> parser(reinterpret_cast<const char16_t*>(tree->text.constData()),
+                            std::size_t(tree->text.size()), tree->nodes, maxValues);
+    if (parser.ParseDocument())
+        document.tree_ = std::move(tree);
+    document.tooManyValues_ = parser.TooManyValues();
+    return document;
+}
+
+JsonDocument JsonDocument::ParseUtf8(QByteArray text, std::size_t maxValues)
+{
+    JsonDocument document;
+    if (text.size() >= std::numeric_limits<std::int32_t>::max())
+        return document;
+    auto tree = std::make_unique<Tree>();
+    tree->utf8 = std::move(text);
+    tree->isUtf8 = true;
+    // A value takes at least two bytes of text but for the last one; the
+    // proposal documents hold about one per sixteen bytes.
+    tree->nodes.reserve(std::min<std::size_t>(maxValues, std::size_t(tree->utf8.size()) / 16 + 16));
+    Parser<unsigned char> parser(reinterpret_cast<const unsigned char*>(tree->utf8.constData()),
+                                 std::size_t(tree->utf8.size()), tree->nodes, maxValues);
     if (parser.ParseDocument())
         document.tree_ = std::move(tree);
     document.tooManyValues_ = parser.TooManyValues();
@@ -347,8 +428,7 @@ JsonValue JsonValue::Member(QStringView name) const
     std::int32_t key = index_ + 1;
     while (key < object.end) {
         const Node& k = tree_->nodes[std::size_t(key)];
-        const QStringView raw = QStringView(tree_->text).mid(k.pos, k.len);
-        if (k.escaped ? Resolve(raw) == name : raw == name)
+        if (KeyEquals(*tree_, k, name))
             return JsonValue(tree_, key + 1);
         key = tree_->nodes[std::size_t(key) + 1].end;
     }
@@ -370,15 +450,17 @@ QString JsonValue::String() const
 {
     if (IsNone() || node().type != JsonType::String)
         return {};
-    const QStringView raw = QStringView(tree_->text).mid(node().pos, node().len);
-    return node().escaped ? Resolve(raw) : raw.toString();
+    return StringOf(*tree_, node());
 }
 
-QStringView JsonValue::NumberText() const
+QAnyStringView JsonValue::NumberText() const
 {
     if (IsNone() || node().type != JsonType::Number)
         return {};
-    return QStringView(tree_->text).mid(node().pos, node().len);
+    const Node& n = node();
+    if (tree_->isUtf8)
+        return QLatin1StringView(tree_->utf8.constData() + n.pos, n.len);
+    return QStringView(tree_->text).mid(n.pos, n.len);
 }
 
 QString JsonValue::ToJson() const
@@ -403,7 +485,10 @@ void JsonValue::AppendJson(QString& out) const
         out += QStringLiteral("true");
         break;
     case JsonType::Number:
-        out += NumberText();
+        if (tree_->isUtf8)
+            out += QLatin1StringView(tree_->utf8.constData() + n.pos, n.len);
+        else
+            out += QStringView(tree_->text).mid(n.pos, n.len);
         break;
     case JsonType::String:
         out += QLatin1Char('"') + JsonWriter::Escape(String()) + QLatin1Char('"');

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QAnyStringView>
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -11,6 +14,8 @@
 // issued by the entities hold (raw control characters and line breaks inside
 // strings, a leading U+FEFF). Numbers keep the characters they had, strings
 // are resolved only when asked for, and the first of duplicate keys counts.
+// The text is read as UTF-16 or straight from UTF-8 bytes, with the same
+// result as reading QString::fromUtf8 of those bytes.
 
 enum class JsonType : std::uint8_t
 {
@@ -29,14 +34,18 @@ struct Node
 {
     JsonType type;
     bool escaped;     // a string or key with backslash escapes
-    std::int32_t pos; // first character in the text (inside the quotes for strings)
-    std::int32_t len; // characters of a number or of a string's raw content
+    bool ascii;       // a string or key of a UTF-8 text whose raw bytes are all ASCII
+    std::int32_t pos; // first code unit in the text (inside the quotes for strings)
+    std::int32_t len; // code units of a number or of a string's raw content
     std::int32_t end; // index of the node after this one and its descendants
 };
 
+// The parsed text, held in the form it was given in: UTF-16 or UTF-8.
 struct Tree
 {
     QString text;
+    QByteArray utf8;
+    bool isUtf8 = false;
     std::vector<Node> nodes;
 };
 
@@ -69,8 +78,8 @@ public:
     // false and null, containers without whitespace.
     QString ToJson() const;
 
-    // Of a number, the characters it had in the document.
-    QStringView NumberText() const;
+    // Of a number, the characters it had in the document (ASCII only).
+    QAnyStringView NumberText() const;
 
 private:
     friend class JsonDocument;
@@ -95,6 +104,12 @@ public:
     // the parse stops there, before holding any more of them.
     static JsonDocument Parse(const QString& text,
                               std::size_t maxValues = std::numeric_limits<std::size_t>::max());
+    // The same for a text in UTF-8, read without converting it whole: the
+    // document holds the bytes and decodes only the strings asked for, as
+    // QString::fromUtf8 would (an invalid sequence reads as U+FFFD). One
+    // leading byte-order mark (EF BB BF) is skipped.
+    static JsonDocument ParseUtf8(QByteArray text,
+                                  std::size_t maxValues = std::numeric_limits<std::size_t>::max());
 
     // The one value of the text; none when the text was not readable.
     JsonValue Root() const;

@@ -7,7 +7,6 @@
 
 #include "json/JsonWriter.h"
 #include <QBuffer>
-#include <QStringDecoder>
 #include <limits>
 
 namespace {
@@ -22,11 +21,24 @@ QString ThreeDigits(int value)
     return value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
-// A decimal 32-bit signed integer: an optional minus sign and digits only.
-bool ToInt32(QStringView text, int& value)
+char16_t UnitOf(QChar c)
+{
+    return c.unicode();
+}
+char16_t UnitOf(QLatin1Char c)
+{
+    return c.unicode();
+}
+char16_t UnitOf(char c)
+{
+    return char16_t(static_cast<unsigned char>(c));
+}
+
+// The digits of a number's text, in any of its forms.
+template <typename View> bool ToInt32Of(View text, int& value)
 {
     qsizetype i = 0;
-    const bool negative = !text.isEmpty() && text[0] == QLatin1Char('-');
+    const bool negative = !text.isEmpty() && UnitOf(text[0]) == u'-';
     if (negative)
         ++i;
     if (i == text.size())
@@ -35,7 +47,7 @@ bool ToInt32(QStringView text, int& value)
                                   : qint64(std::numeric_limits<int>::max());
     qint64 result = 0;
     for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = UnitOf(text[i]);
         if (c < u'0' || c > u'9')
             return false;
         result = result * 10 + (c - u'0');
@@ -46,32 +58,68 @@ bool ToInt32(QStringView text, int& value)
     return true;
 }
 
-// The entry's bytes: the BOM, then the text in UTF-8 with every line break
-// (CR LF, a lone CR, a lone LF) written as CR LF, the last line included.
-QByteArray EntryBytes(const QString& text)
+// A decimal 32-bit signed integer: an optional minus sign and digits only.
+bool ToInt32(QAnyStringView text, int& value)
 {
-    QString lines;
-    lines.reserve(text.size() + text.size() / 16 + 2);
-    const QChar* p = text.constData();
-    const QChar* const end = p + text.size();
-    const QString crlf = QStringLiteral("\r\n");
-    bool endsWithBreak = false;
-    while (p != end) {
-        const QChar* run = p;
-        while (p != end && *p != QLatin1Char('\r') && *p != QLatin1Char('\n'))
-            ++p;
-        lines.append(run, p - run);
-        endsWithBreak = p != end;
-        if (p == end)
-            break;
-        if (*p == QLatin1Char('\r') && p + 1 != end && p[1] == QLatin1Char('\n'))
-            ++p;
-        ++p;
-        lines += crlf;
+    return text.visit([&value](auto view) { return ToInt32Of(view, value); });
+}
+
+// The entry's bytes: the BOM, then GetJSON's text in UTF-8 with every line
+// break (CR LF, a lone CR, a lone LF) written as CR LF, the last line
+// included; written in one pass, room made at once for the longest it can be.
+QByteArray EntryBytes(const TvxLicitacaoTecnicaProposta& p)
+{
+    using Breaks = JsonUtf8Writer::Breaks;
+    const auto longest = &JsonUtf8Writer::MaxStringBytes;
+    qsizetype expected = 400 + longest(p.DescricaoEntidade.size()) +
+                         longest(p.DescricaoTipoLicitacao.size()) +
+                         longest(p.DocumentoFornecedor.size()) + longest(p.NomeFornecedor.size());
+    for (int i = 0; i < p.Respostas.Count(); ++i) {
+        const auto& q = p.Respostas.Items(i);
+        expected += 160 + longest(q.DescricaoFator.size()) + longest(q.DescricaoQuestao.size());
     }
-    if (!text.isEmpty() && !endsWithBreak)
-        lines += crlf;
-    return QByteArrayLiteral("\xEF\xBB\xBF") + lines.toUtf8();
+
+    JsonUtf8Writer w(expected);
+    w.Raw("\xEF\xBB\xBF{\"Versao\":");
+    w.Int(p.Versao);
+    w.Raw(",\"SubVersao\":");
+    w.Int(p.SubVersao);
+    w.Raw(",\"CodEntidade\":");
+    w.Int(p.CodEntidade);
+    w.Raw(",\"Exercicio\":");
+    w.Int(p.Exercicio);
+    w.Raw(",\"CodLicitacao\":");
+    w.Int(p.CodLicitacao);
+    w.Raw(",\"CodTipoLicitacao\":");
+    w.Int(p.CodTipoLicitacao);
+    w.Raw(",\"DescricaoEntidade\":");
+    w.String(p.DescricaoEntidade, Breaks::CrLf);
+    w.Raw(",\"DescricaoTipoLicitacao\":");
+    w.String(p.DescricaoTipoLicitacao, Breaks::CrLf);
+    w.Raw(",\"DocumentoFornecedor\":");
+    w.String(p.DocumentoFornecedor, Breaks::CrLf);
+    w.Raw(",\"NomeFornecedor\":");
+    w.String(p.NomeFornecedor, Breaks::CrLf);
+    w.Raw(",\"respostas\":[");
+    for (int i = 0; i < p.Respostas.Count(); ++i) {
+        const auto& q = p.Respostas.Items(i);
+        w.Raw(i == 0 ? std::string_view("{\"CodFator\":") : std::string_view(",{\"CodFator\":"));
+        w.Int(q.CodFator);
+        w.Raw(",\"CodQuestao\":");
+        w.Int(q.CodQuestao);
+        // RetirarEnter's escapes, a lone CR left as a line break.
+        w.Raw(",\"DescricaoFator\":");
+        w.String(q.DescricaoFator, Breaks::Escaped);
+        w.Raw(",\"DescricaoQuestao\":");
+        w.String(q.DescricaoQuestao, Breaks::Escaped);
+        w.Raw(",\"PontuacaoMaxima\":");
+        w.Int(q.PontuacaoMaxima);
+        w.Raw(",\"PontuacaoFornecedor\":");
+        w.Int(q.PontuacaoFornecedor);
+        w.Raw("}");
+    }
+    w.Raw("]}\r\n");
+    return w.Take();
 }
 
 QString Quoted(const QString& text)
@@ -95,6 +143,17 @@ QString WrongPassword(const QString& path)
     return QStringLiteral("A senha configurada não abre o arquivo %1: ele foi gravado com outra "
                           "senha.")
         .arg(Quoted(path));
+}
+
+// Why the entry of the proposal file at `path` could not be read: the
+// archiver's own words say which it was.
+QString EntryFailure(const QString& path, const Exception& error)
+{
+    if (error.Message().startsWith(QStringLiteral("Senha incorreta")))
+        return WrongPassword(path);
+    if (error.Message().contains(QStringLiteral("não foi encontrado")))
+        return NotAProposal(path);
+    return Damaged(path);
 }
 
 // A ZIP archive starts with a local header, or is the end record alone.
@@ -190,8 +249,12 @@ QString TvxLicitacaoTecnicaProposta::GetJSON() const
 
 bool TvxLicitacaoTecnicaProposta::CarregarClasseJSON(const QString& Text)
 {
+    return CarregarClasseJSON(JsonDocument::Parse(Text));
+}
+
+bool TvxLicitacaoTecnicaProposta::CarregarClasseJSON(const JsonDocument& document)
+{
     Respostas.Clear();
-    const JsonDocument document = JsonDocument::Parse(Text);
     // Only an object has members: any other top-level value reads as none.
     const JsonValue root = document.Root().IsObject() ? document.Root() : JsonValue();
 
@@ -269,7 +332,7 @@ bool TvxLicitacaoTecnicaProposta::SalvarArquivoJSON(const QString& Path)
 {
     ErrorText.clear();
     try {
-        QByteArray bytes = EntryBytes(GetJSON());
+        QByteArray bytes = EntryBytes(*this);
         QBuffer stream(&bytes);
         stream.open(QIODevice::ReadOnly);
         Compress(Path, stream);
@@ -289,10 +352,9 @@ bool TvxLicitacaoTecnicaProposta::SalvarArquivoJSON(const QString& Path)
 bool TvxLicitacaoTecnicaProposta::AbrirArquivoJSON(const QString& Path)
 {
     ErrorText.clear();
-    QBuffer stream;
-    stream.open(QIODevice::ReadWrite);
+    QByteArray entry;
     try {
-        Decompress(Path, stream);
+        entry = ExtractEntry(Path);
     } catch (const Exception& error) {
         ErrorText = error.Message();
     } catch (const std::bad_alloc&) {
@@ -303,11 +365,8 @@ bool TvxLicitacaoTecnicaProposta::AbrirArquivoJSON(const QString& Path)
     if (!ErrorText.isEmpty())
         return false;
     try {
-        // A leading byte-order mark stays as U+FEFF: the reader skips exactly one.
-        return CarregarClasseJSON(
-            QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
-                                                     QStringDecoder::Flag::Stateless)
-                .decode(stream.data()));
+        // Read as UTF-8 where it lies; the reader skips exactly one leading BOM.
+        return CarregarClasseJSON(JsonDocument::ParseUtf8(entry));
     } catch (...) {
         ErrorText = NotAProposal(Path);
         return false;
@@ -327,6 +386,33 @@ void TvxLicitacaoTecnicaProposta::Compress(const QString& Path, QIODevice& Strea
     writer.AddFromStream(EntryName, Stream, true, 0, 0, 0x20, QDateTime());
     writer.CloseArchive();
     ProposalStorage::WriteFile(Path, archive.data());
+}
+
+QByteArray TvxLicitacaoTecnicaProposta::ExtractEntry(const QString& Path)
+{
+    RequirePassword();
+    Zip.FileName = Path;
+    QByteArray bytes = ProposalStorage::ReadFile(Path);
+    if (!LooksLikeArchive(bytes))
+        throw Exception(NotAProposal(Path));
+    QBuffer archive(&bytes);
+    archive.open(QIODevice::ReadOnly);
+    // The archiver goes before the buffer it reads.
+    ZipArchiver reader;
+    reader.Password = Zip.Password;
+    try {
+        reader.OpenArchive(archive, false);
+    } catch (const Exception&) {
+        throw Exception(Damaged(Path));
+    }
+    QByteArray entry;
+    try {
+        entry = reader.ExtractToBytes(EntryName);
+    } catch (const Exception& error) {
+        throw Exception(EntryFailure(Path, error));
+    }
+    reader.CloseArchive();
+    return entry;
 }
 
 void TvxLicitacaoTecnicaProposta::Decompress(const QString& Path, QIODevice& Stream)
@@ -349,12 +435,7 @@ void TvxLicitacaoTecnicaProposta::Decompress(const QString& Path, QIODevice& Str
     try {
         reader.ExtractToStream(EntryName, Stream);
     } catch (const Exception& error) {
-        // The archiver's own words say which it was.
-        if (error.Message().startsWith(QStringLiteral("Senha incorreta")))
-            throw Exception(WrongPassword(Path));
-        if (error.Message().contains(QStringLiteral("não foi encontrado")))
-            throw Exception(NotAProposal(Path));
-        throw Exception(Damaged(Path));
+        throw Exception(EntryFailure(Path, error));
     }
     reader.CloseArchive();
 }

@@ -68,6 +68,8 @@ public:
     // "respostas". Raises Exception when there is no "respostas" array or one
     // of its elements is not an object; the records read before stay.
     bool CarregarClasseJSON(const QString& Text);
+    // The same from a parsed document (none when it was not readable).
+    bool CarregarClasseJSON(const JsonDocument& Document);
 
     // The member Name of Object read as a 32-bit integer: 0 with no object or
     // no such member, -1 when its JSON text is not a decimal integer in range.
@@ -115,6 +117,11 @@ public:
     // to Stream. Errors raise Exception, whose message is the cause for the
     // user.
     void Decompress(const QString& Path, QIODevice& Stream);
+
+    // The content of the entry "proposta.txt" of the archive at Path, read
+    // into one buffer. Errors raise Exception, whose message is the cause for
+    // the user.
+    QByteArray ExtractEntry(const QString& Path);
 
 private:
     void RequirePassword() const;

@@ -40,7 +40,6 @@ constexpr quint16 FlagDataDescriptor = 0x0008;
 constexpr quint16 FlagStrongEncryption = 0x0040;
 constexpr quint16 FlagUtf8Name = 0x0800;
 constexpr qsizetype ChunkSize = 1 << 20;
-constexpr qsizetype FirstChunkSize = 1 << 16;
 
 QString Quoted(const QString& text)
 {
@@ -888,6 +887,23 @@ void ZipArchiver::OpenArchive(QIODevice& Stream, bool Create)
     state_ = State::Reading;
 }
 
+namespace {
+
+// Count bytes of Stream from where it is (all of the rest when 0). A buffer
+// in memory gives its bytes shared rather than copied.
+QByteArray ReadStream(QIODevice& Stream, qint64 Count)
+{
+    auto* buffer = qobject_cast<QBuffer*>(&Stream);
+    if (!buffer || buffer->bytesAvailable() != buffer->data().size() - buffer->pos())
+        return Count > 0 ? Stream.read(Count) : Stream.readAll();
+    const qint64 from = buffer->pos();
+    const QByteArray data = Count > 0 ? buffer->data().mid(from, Count) : buffer->data().mid(from);
+    buffer->seek(from + data.size());
+    return data;
+}
+
+} // namespace
+
 void ZipArchiver::AddFromStream(const QString& FileName, QIODevice& Stream, bool CopyToBuffer,
                                 qint64 Position, qint64 Count, quint32 Attr,
                                 const QDateTime& DateTime)
@@ -903,7 +919,7 @@ void ZipArchiver::AddFromStream(const QString& FileName, QIODevice& Stream, bool
     if (!Stream.isReadable() || Position < 0 || Count < 0 ||
         (Stream.isSequential() ? Position != 0 : !Stream.seek(Position)))
         FailCreating(QStringLiteral("Não foi possível ler os dados do item %1.").arg(Quoted(name)));
-    const QByteArray data = Count > 0 ? Stream.read(Count) : Stream.readAll();
+    const QByteArray data = ReadStream(Stream, Count);
     if (Count > 0 && data.size() != Count)
         FailCreating(QStringLiteral("Não foi possível ler os dados do item %1.").arg(Quoted(name)));
     // Without Zip64 records an entry stays below 4 GiB.
@@ -1147,6 +1163,14 @@ void ZipArchiver::CheckEntry(const QString& name, quint16 flags, quint64 method,
 
 void ZipArchiver::ExtractToStream(const QString& FileName, QIODevice& Stream)
 {
+    const QByteArray data = ExtractToBytes(FileName);
+    if (Stream.write(data) != data.size())
+        throw Exception(
+            QStringLiteral("Não foi possível gravar os dados do item %1.").arg(Quoted(FileName)));
+}
+
+QByteArray ZipArchiver::ExtractToBytes(const QString& FileName)
+{
     if (state_ != State::Reading)
         throw Exception(QStringLiteral("O arquivo compactado não está aberto para leitura."));
     const QString name = Quoted(FileName);
@@ -1172,23 +1196,27 @@ void ZipArchiver::ExtractToStream(const QString& FileName, QIODevice& Stream)
     EntryReader entry(zip_.get(), FileName, info.compression_method,
                       encrypted ? Password : QByteArray(), info.uncompressed_size,
                       quint32(info.crc));
-    // Read straight into the result; the room grows with what was read, as
-    // the declared size is not to be trusted.
-    QByteArray data;
+    // One buffer of the declared size (checked against MaxEntrySize above,
+    // and no more than the stored bytes can inflate to), with one byte of
+    // room past it so that the last read always has somewhere to go; the
+    // reader refuses data beyond the declared size. Should the entry hold
+    // less, the buffer is cut to what was read.
+    const quint64 inflatable = info.compressed_size > quint64(MaxEntrySize)
+                                   ? quint64(MaxEntrySize)
+                                   : info.compressed_size * MaxCompressionRatio + 64;
+    const auto declared = qsizetype(std::min(info.uncompressed_size, inflatable));
+    QByteArray data(declared + 1, Qt::Uninitialized);
     qsizetype got = 0;
     for (;;) {
-        const qsizetype want = std::clamp(got, FirstChunkSize, ChunkSize);
-        if (data.size() < got + want)
-            data.resize(got + want);
-        const qint64 n = entry.Read(data.data() + got, want);
+        if (got == data.size())
+            data.resize(std::min<qsizetype>(got * 2, qsizetype(MaxEntrySize) + 1));
+        const qint64 n = entry.Read(data.data() + got, data.size() - got);
         if (n == 0)
             break;
         got += n;
     }
     data.truncate(got);
-
-    if (Stream.write(data) != data.size())
-        throw Exception(QStringLiteral("Não foi possível gravar os dados do item %1.").arg(name));
+    return data;
 }
 
 void ZipArchiver::ExtractFiles(const QString& FileMask, int SearchAttr,

@@ -146,6 +146,9 @@ public:
     // errors; nothing is written to Stream then. Entries stored without
     // encryption are read whatever the password.
     void ExtractToStream(const QString& FileName, QIODevice& Stream);
+    // The same, returning the plain bytes: they are read into one buffer
+    // sized from the entry's declared size.
+    QByteArray ExtractToBytes(const QString& FileName);
 
     // Completes a new archive and puts it in place of the file (or leaves it
     // in the stream, positioned at its end), then deletes the files that

@@ -1,8 +1,18 @@
 #include "json/JsonDocument.h"
 #include "json/JsonWriter.h"
+#include <QStringDecoder>
 #include <QTest>
 
 namespace {
+
+// UTF-8 as the proposal file was read before the reader took bytes: as
+// QString::fromUtf8, but a leading BOM kept as U+FEFF.
+QString Decoded(const QByteArray& utf8)
+{
+    return QStringDecoder(QStringDecoder::Utf8,
+                          QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless)
+        .decode(utf8);
+}
 
 QString Nested(int depth, QChar open, QChar close)
 {
@@ -84,6 +94,97 @@ private Q_SLOTS:
         const JsonDocument document = JsonDocument::Parse(text);
         QCOMPARE(document.IsValid(), readable);
         QCOMPARE(!document.Root().IsNone(), readable);
+        // The same text in UTF-8 follows the same grammar.
+        const JsonDocument utf8 = JsonDocument::ParseUtf8(text.toUtf8());
+        QCOMPARE(utf8.IsValid(), readable);
+        if (readable)
+            QCOMPARE(utf8.Root().ToJson(), document.Root().ToJson());
+    }
+
+    // Read from UTF-8 bytes, a document gives what reading the bytes decoded
+    // to UTF-16 gives: strings (keys included) with invalid sequences
+    // as U+FFFD, and the same errors where the bytes break the grammar.
+    void utf8ReadsAsFromUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("BOM once") << QByteArray("\xEF\xBB\xBF{\"a\":\"\xC3\xA7\"}");
+        QTest::newRow("BOM twice") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF{}");
+        QTest::newRow("BOM inside strings")
+            << QByteArray("[\"\xEF\xBB\xBF\",\"\xEF\xBB\xBF\\n\",\"a\xEF\xBB\xBF\"]");
+        QTest::newRow("cut BOM") << QByteArray("\xEF\xBB{}");
+        QTest::newRow("non-BMP") << QByteArray("[\"\xF0\x9F\x98\x80\",\"\\uD83D\\uDE00\"]");
+        QTest::newRow("sequence cut by the closing quote") << QByteArray("[\"a\xE2\x82\",1]");
+        QTest::newRow("sequence cut by an escape") << QByteArray("[\"a\xE2\x82\\n\xE2\"]");
+        QTest::newRow("lone continuation bytes") << QByteArray("\"\x80\xBF\x80\"");
+        QTest::newRow("overlong forms") << QByteArray("\"\xC0\xAF\xE0\x80\xAF\"");
+        QTest::newRow("encoded surrogate") << QByteArray("\"\xED\xA0\x80\xED\xBF\xBF\"");
+        QTest::newRow("beyond U+10FFFF") << QByteArray("\"\xF4\x90\x80\x80\xF5\xFF\"");
+        QTest::newRow("invalid key") << QByteArray("{\"k\xFF\":1,\"k\":2}");
+        QTest::newRow("escaped key beyond ASCII") << QByteArray("{\"\xC3\xA7\\\"\":3}");
+        QTest::newRow("invalid byte outside a string") << QByteArray("[1,\xFF]");
+        QTest::newRow("no-break space as blank") << QByteArray("\xC2\xA0{}");
+        QTest::newRow("NUL outside a string") << QByteArray("[1,\0 2]", 7);
+        QTest::newRow("sequence cut at the end") << QByteArray("\"a\xF0\x9F");
+    }
+
+    void utf8ReadsAsFromUtf8()
+    {
+        QFETCH(QByteArray, text);
+        const JsonDocument expected = JsonDocument::Parse(Decoded(text));
+        const JsonDocument document = JsonDocument::ParseUtf8(text);
+        QCOMPARE(document.IsValid(), expected.IsValid());
+        QCOMPARE(document.Root().ToJson(), expected.Root().ToJson());
+        QCOMPARE(document.Root().String(), expected.Root().String());
+        const auto first = [](const JsonDocument& d) {
+            const std::vector<JsonValue> e = d.Root().Elements();
+            return e.empty() ? QString() : e.front().String();
+        };
+        QCOMPARE(first(document), first(expected));
+        for (const QString& key : {QStringLiteral("a"), QStringLiteral("k"),
+                                   QStringLiteral("k\uFFFD"), QStringLiteral("\u00E7\"")})
+            QCOMPARE(document.Root().Member(key).ToJson(), expected.Root().Member(key).ToJson());
+    }
+
+    // Random bytes inside strings, between escapes and quotes: every string
+    // reads as in the whole text decoded to UTF-16.
+    void utf8RandomStringsReadAsFromUtf8()
+    {
+        std::uint32_t seed = 12345;
+        const auto next = [&seed]() {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 24;
+        };
+        const char* const pieces[] = {
+            "\\n", "\\\"", "\\u00e7", "\\uD800", "\xC3\xA7", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF"};
+        for (int round = 0; round < 2000; ++round) {
+            QByteArray text("[");
+            const int strings = 1 + int(next() % 4);
+            for (int s = 0; s < strings; ++s) {
+                if (s > 0)
+                    text += ',';
+                text += '"';
+                const int length = int(next() % 12);
+                for (int i = 0; i < length; ++i) {
+                    const std::uint32_t r = next();
+                    if (r < 40)
+                        text += pieces[r % 7];
+                    else if (r != '"' && r != '\\')
+                        text += char(r < 128 ? r + 128 : r);
+                    else
+                        text += 'x';
+                }
+                text += '"';
+            }
+            text += ']';
+            const JsonDocument expected = JsonDocument::Parse(Decoded(text));
+            const JsonDocument document = JsonDocument::ParseUtf8(text);
+            QVERIFY2(expected.IsValid() && document.IsValid(), text.toHex().constData());
+            const std::vector<JsonValue> a = document.Root().Elements();
+            const std::vector<JsonValue> b = expected.Root().Elements();
+            QCOMPARE(a.size(), b.size());
+            for (std::size_t i = 0; i < a.size(); ++i)
+                QVERIFY2(a[i].String() == b[i].String(), text.toHex().constData());
+        }
     }
 
     void stringsResolveTheirEscapes_data()
@@ -109,6 +210,7 @@ private Q_SLOTS:
         const JsonDocument document = JsonDocument::Parse(text);
         QCOMPARE(document.Root().Type(), JsonType::String);
         QCOMPARE(document.Root().String(), expected);
+        QCOMPARE(JsonDocument::ParseUtf8(text.toUtf8()).Root().String(), expected);
     }
 
     void numbersKeepTheirCharacters()
@@ -175,6 +277,13 @@ private Q_SLOTS:
         QVERIFY(!over.IsValid());
         QVERIFY(over.TooManyValues());
         QVERIFY(!JsonDocument::Parse(QStringLiteral("[0,"), 100).TooManyValues());
+        const JsonDocument utf8Fits = JsonDocument::ParseUtf8(text.toUtf8(), std::size_t(values));
+        QVERIFY(utf8Fits.IsValid());
+        QVERIFY(!utf8Fits.TooManyValues());
+        const JsonDocument utf8Over =
+            JsonDocument::ParseUtf8(text.toUtf8(), std::size_t(values - 1));
+        QVERIFY(!utf8Over.IsValid());
+        QVERIFY(utf8Over.TooManyValues());
     }
 
     void toJson_data()

@@ -71,6 +71,18 @@ void FillLarge(Model& model, int questions)
                                         i % 100, i % 50));
 }
 
+// The entry in its documented form, from GetJSON's text: the BOM, the text in
+// UTF-8 with every line break (CR LF, a lone CR, a lone LF) as CR LF, and a
+// final CR LF.
+QByteArray DocumentedEntry(const QString& json)
+{
+    QString text = json;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return Bom + text.toUtf8() + "\r\n";
+}
+
 enum OpenDamage
 {
     MissingPath,
@@ -260,6 +272,61 @@ private Q_SLOTS:
         // Every line break is CR LF.
         QCOMPARE(entry.count('\r'), entry.count("\r\n"));
         QCOMPARE(entry.count('\n'), entry.count("\r\n"));
+    }
+
+    // The saved entry is, byte for byte, GetJSON's text in its documented
+    // form, whatever the texts hold.
+    void entryIsTheDocumentInUtf8_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("example") << 0;
+        QTest::newRow("tricky: quotes, backslashes, breaks, controls, extremes") << 1;
+        QTest::newRow("lone and paired surrogates, every break at every edge") << 2;
+        QTest::newRow("no questions, empty texts") << 3;
+        QTest::newRow("many questions") << 4;
+    }
+
+    void entryIsTheDocumentInUtf8()
+    {
+        QFETCH(int, kind);
+        Model model;
+        switch (kind) {
+        case 0:
+            FillExample(model);
+            break;
+        case 1:
+            FillTricky(model);
+            break;
+        case 2: {
+            FillTricky(model);
+            const QChar high(0xD83D), low(0xDE00);
+            const QString pair = QString(high) + low;
+            model.DescricaoEntidade = QString(low) + QStringLiteral("a") + high;
+            model.NomeFornecedor = QString(high) + high + low + QStringLiteral("\r") + low + high;
+            model.DocumentoFornecedor =
+                QStringLiteral("\n\r\n\r\r\\\"\x7F\u0080\u07FF\u0800\uFFFF");
+            model.Respostas.Items(0).DescricaoFator = QStringLiteral("\r\n\n\r") + pair + high;
+            model.Respostas.Items(0).DescricaoQuestao =
+                QString(low) + QStringLiteral("\r\r\n\\\n\"");
+            model.DescricaoTipoLicitacao =
+                QStringLiteral("0123456\"89abcdef0123456789\\bcdef01234567\r\nabcdef0123456\n"
+                               "89abcdef01\u00E734567");
+            model.Respostas.Items(1).DescricaoFator = QStringLiteral("\r");
+            model.Respostas.Items(1).DescricaoQuestao = QStringLiteral("\n");
+            break;
+        }
+        case 3:
+            model.Versao = -1;
+            model.Respostas.Clear();
+            break;
+        default:
+            FillLarge(model, 3000);
+            break;
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.Ofertis"));
+        QVERIFY(model.SalvarArquivoJSON(path));
+        QCOMPARE(ReadEntry(path), DocumentedEntry(model.GetJSON()));
     }
 
     void oneLineWithoutRawBreaks()
