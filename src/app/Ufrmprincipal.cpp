@@ -544,7 +544,7 @@ void TfrmPrincipal::CarregarTela()
         rbCNPJ->setChecked(true);
     AjustarMascaraDocumento();
 
-    edtDocumento->SetText(Proposta->DocumentoFornecedor);
+    edtDocumento->PlaceText(Proposta->DocumentoFornecedor);
     edtNomeFornecedor->setText(Proposta->NomeFornecedor);
     edtNomeFornecedor->setCursorPosition(0);
     CarregarRespostas();
@@ -705,7 +705,7 @@ bool TfrmPrincipal::ArquivoCarregado() const
 
 void TfrmPrincipal::SalvarProposta()
 {
-    const QString documento = edtDocumento->Text();
+    const QString documento = edtDocumento->MaskedText();
     if (documento.trimmed().isEmpty() || documento == kVazioCnpj || documento == kVazioCpf)
         Avisar(QStringLiteral("Informe um CNPJ/CPF válido."));
     if (!DocumentoValido(documento))
@@ -776,8 +776,9 @@ void TfrmPrincipal::AtualizarAcoesImpressao()
 
 ProposalReport::Document TfrmPrincipal::DocumentoImpresso()
 {
-    return ProposalPrinting::DocumentOf(*Proposta, edtDocumento->Text(), edtNomeFornecedor->text(),
-                                        *memRespostas, NomeArquivo, *acArquivoSalvar);
+    return ProposalPrinting::DocumentOf(*Proposta, edtDocumento->MaskedText(),
+                                        edtNomeFornecedor->text(), *memRespostas, NomeArquivo,
+                                        *acArquivoSalvar);
 }
 
 void TfrmPrincipal::acArquivoVisualizarImpressaoExecute()

@@ -264,7 +264,8 @@ void TvxLicitacaoTecnicaProposta::Compress(const QString& Path, QIODevice& Strea
     RequirePassword(Zip);
     Zip.FileName = Path;
     Zip.OpenArchive(ZipArchiver::ModeCreate);
-    Zip.AddFromStream(EntryName, Stream, true, 0, 0, 0x20, QDateTime());
+    // The whole stream, copied, as a new file stamped now.
+    Zip.AddFromStream(EntryName, Stream);
     Zip.CloseArchive();
 }
 

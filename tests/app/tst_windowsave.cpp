@@ -147,7 +147,7 @@ private Q_SLOTS:
         w.TypeDocumento(QStringLiteral("11222333000181"));
         w.Documento()->setCursorPosition(3);
         QTest::keyClick(w.Documento(), Qt::Key_Delete);
-        QCOMPARE(w.Documento()->Text(), QStringLiteral("11. 22.333/0001-81"));
+        QCOMPARE(w.Documento()->MaskedText(), QStringLiteral("11. 22.333/0001-81"));
         w.TypeNome(QStringLiteral("Empresa"));
 
         w.Save();
@@ -183,7 +183,7 @@ private Q_SLOTS:
             if (cpf)
                 QTest::mouseClick(w.Cpf(), Qt::LeftButton);
             w.TypeDocumento(digits);
-            QCOMPARE(w.Documento()->Text(), stored);
+            QCOMPARE(w.Documento()->MaskedText(), stored);
             w.TypeNome(QStringLiteral("Construtora Horizonte Ltda"));
             w.Save();
             QCOMPARE(w.boxes.count(), 0);
@@ -198,7 +198,7 @@ private Q_SLOTS:
         Window again;
         again.Open(path);
         QCOMPARE(again.Cpf()->isChecked(), cpf);
-        QCOMPARE(again.Documento()->Text(), stored);
+        QCOMPARE(again.Documento()->MaskedText(), stored);
         QCOMPARE(again.Nome()->text(), QStringLiteral("Construtora Horizonte Ltda"));
     }
 
@@ -286,7 +286,7 @@ private Q_SLOTS:
         w.Open(WriteProposal(QStringLiteral("marcar.Ofertis")));
         QTest::mouseClick(w.Cpf(), Qt::LeftButton);
         QCOMPARE(w.Documento()->EditMask(), QStringLiteral("999.999.999-99;1;_"));
-        QCOMPARE(w.Documento()->Text(), QStringLiteral("   .   .   -  "));
+        QCOMPARE(w.Documento()->MaskedText(), QStringLiteral("   .   .   -  "));
         QVERIFY(!w.SaveEnabled());
         w.TypeDocumento(QStringLiteral("5"));
         QVERIFY(w.SaveEnabled());
@@ -309,12 +309,12 @@ private Q_SLOTS:
                           QPoint(edit->width() - 3, edit->height() / 2));
         QCOMPARE(edit->cursorPosition(), 0);
         QTest::keyClicks(edit, QStringLiteral("11222333000182"));
-        QCOMPARE(edit->Text(), QStringLiteral("11.222.333/0001-82"));
+        QCOMPARE(edit->MaskedText(), QStringLiteral("11.222.333/0001-82"));
 
         QTest::mouseClick(w.Cpf(), Qt::LeftButton);
-        QCOMPARE(edit->Text(), QStringLiteral("112.223.330-00"));
+        QCOMPARE(edit->MaskedText(), QStringLiteral("112.223.330-00"));
         QTest::mouseClick(w.Cnpj(), Qt::LeftButton);
-        QCOMPARE(edit->Text(), QStringLiteral("11.222.333/000 -  "));
+        QCOMPARE(edit->MaskedText(), QStringLiteral("11.222.333/000 -  "));
         QVERIFY(w.SaveEnabled());
     }
 
@@ -526,7 +526,7 @@ private Q_SLOTS:
         again.Open(path);
         QCOMPARE(again.boxes.count(), 0);
         QVERIFY(again.Cpf()->isChecked());
-        QCOMPARE(again.Documento()->Text(), kCpf);
+        QCOMPARE(again.Documento()->MaskedText(), kCpf);
         QCOMPARE(again.Nome()->text(), nome);
         QCOMPARE(again.Score(1), std::optional<int>(8));
         QCOMPARE(again.Text(0, AnswersTable::QUESTAO),
