@@ -7,7 +7,6 @@
 #include "json/JsonWriter.h"
 #include <QBuffer>
 #include <QStringDecoder>
-#include <limits>
 
 namespace {
 
@@ -19,30 +18,6 @@ QString ThreeDigits(int value)
     const qint64 magnitude = value < 0 ? -static_cast<qint64>(value) : value;
     const QString digits = QStringLiteral("%1").arg(magnitude, 3, 10, QLatin1Char('0'));
     return value < 0 ? QLatin1Char('-') + digits : digits;
-}
-
-// A decimal 32-bit signed integer: an optional minus sign and digits only.
-bool ToInt32(QStringView text, int& value)
-{
-    qsizetype i = 0;
-    const bool negative = !text.isEmpty() && text[0] == QLatin1Char('-');
-    if (negative)
-        ++i;
-    if (i == text.size())
-        return false;
-    const qint64 limit = negative ? -qint64(std::numeric_limits<int>::min())
-                                  : qint64(std::numeric_limits<int>::max());
-    qint64 result = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return false;
-        result = result * 10 + (c - u'0');
-        if (result > limit)
-            return false;
-    }
-    value = static_cast<int>(negative ? -result : result);
-    return true;
 }
 
 // The entry's bytes: the BOM, then the text in UTF-8 with every line break
@@ -197,9 +172,11 @@ int TvxLicitacaoTecnicaProposta::GetIntValue(QStringView Name, const JsonValue& 
     const JsonValue value = Object.Member(Name);
     if (value.IsNone())
         return 0;
+    // JSON texts never start with a space or a plus sign, so StrToInt's
+    // leniency there takes nothing that a strict reading would refuse.
     int result = 0;
-    const bool ok = value.Type() == JsonType::Number ? ToInt32(value.NumberText(), result)
-                                                     : ToInt32(value.ToJson(), result);
+    const bool ok = value.Type() == JsonType::Number ? TryStrToInt(value.NumberText(), result)
+                                                     : TryStrToInt(value.ToJson(), result);
     return ok ? result : -1;
 }
 

@@ -219,6 +219,36 @@ private Q_SLOTS:
         QCOMPARE(saved.Respostas.Items(0).PontuacaoFornecedor, 9);
     }
 
+    // Every member, each with a value of its own, shown by the window and
+    // written back by it unchanged.
+    void everyMemberRoundTripsThroughTheWindow()
+    {
+        const TvxLicitacaoTecnicaProposta_Dados dados = EveryMemberDistinct();
+        const QString path = dir.filePath(QStringLiteral("todos.Ofertis"));
+        {
+            Proposta p;
+            p.Dados() = dados;
+            QVERIFY(Write(path, p));
+        }
+        Window w;
+        w.Open(path);
+        QCOMPARE(w.boxes.count(), 0);
+        // A score changed and put back: something to save, the same data.
+        // The row is the first one shown, so that Return posts it.
+        const int score = dados.Respostas.Items(1).PontuacaoFornecedor;
+        ChangeAScore(w, 1, QString::number(score - 1));
+        QCOMPARE(w.Score(1), score - 1);
+        ChangeAScore(w, 1, QString::number(score));
+        QCOMPARE(w.Score(1), score);
+        QVERIFY(w.SaveEnabled());
+        w.Save();
+        QCOMPARE(w.boxes.count(), 0);
+        QVERIFY(!w.SaveEnabled());
+        Proposta saved;
+        QVERIFY(saved.AbrirArquivoJSON(path));
+        QVERIFY(saved.Dados() == dados);
+    }
+
     void nameOfThreeBlanksIsKept()
     {
         const QString path = WriteProposal(QStringLiteral("brancos.Ofertis"));
