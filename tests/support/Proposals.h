@@ -26,17 +26,19 @@ inline TvxLicitacaoTecnicaProposta_Questao MakeQuestao(int fator, int numero,
 // the supplier's document is a valid CPF, so the window saves it as it is.
 inline TvxLicitacaoTecnicaProposta_Dados EveryMemberDistinct()
 {
-    TvxLicitacaoTecnicaProposta_Dados d;
-    d.Versao = 0;
-    d.SubVersao = 999;
-    d.CodEntidade = 101;
-    d.Exercicio = 2031;
-    d.CodLicitacao = 103;
-    d.CodTipoLicitacao = 104;
-    d.DescricaoEntidade = QStringLiteral("Câmara de Vereadores de Itaúna");
-    d.DescricaoTipoLicitacao = QStringLiteral("Concurso — melhor técnica");
-    d.DocumentoFornecedor = QStringLiteral("529.982.247-25");
-    d.NomeFornecedor = QStringLiteral("Oficina Ávila & Filhos");
+    TvxLicitacaoTecnicaProposta_Dados d{
+        .Versao = 0,
+        .SubVersao = 999,
+        .CodEntidade = 101,
+        .Exercicio = 2031,
+        .CodLicitacao = 103,
+        .CodTipoLicitacao = 104,
+        .DescricaoEntidade = QStringLiteral("Câmara de Vereadores de Itaúna"),
+        .DescricaoTipoLicitacao = QStringLiteral("Concurso — melhor técnica"),
+        .DocumentoFornecedor = QStringLiteral("529.982.247-25"),
+        .NomeFornecedor = QStringLiteral("Oficina Ávila & Filhos"),
+        .Respostas = {},
+    };
     d.Respostas.Add(MakeQuestao(21, 22, QStringLiteral("Equipe técnica"),
                                 QStringLiteral("Engenheiros com\r\nregistro"), 25, 23));
     d.Respostas.Add(MakeQuestao(11, 32, QStringLiteral("Prazo de execução"),
