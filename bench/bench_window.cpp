@@ -93,7 +93,7 @@ public:
     void Identify()
     {
         form_->findChild<MaskEdit*>(QStringLiteral("edtDocumento"))
-            ->SetText(QStringLiteral("11.222.333/0001-81"));
+            ->PlaceText(QStringLiteral("11.222.333/0001-81"));
         form_->findChild<QLineEdit*>(QStringLiteral("edtNomeFornecedor"))
             ->setText(QStringLiteral("Construtora Horizonte Ltda"));
     }

@@ -51,11 +51,11 @@ ensure_packages() {
 }
 
 # configure_and_build <build dir> <cmake args...>
+# Configures every time (quick when nothing changed), so that a changed
+# option reaches an existing build tree.
 configure_and_build() {
     local dir="$1"
     shift
-    if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
-    fi
+    cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
     cmake --build "$dir"
 }

@@ -2,6 +2,51 @@
 
 #include "data/MemTable.h"
 
+#include <tuple>
+
+namespace {
+
+using Question = TvxLicitacaoTecnicaProposta_Questao;
+using Fields = AnswersTable::Fields;
+
+template <typename T> struct Mapped
+{
+    MemField Fields::*field;
+    T Question::*member;
+};
+
+// Which field holds which question member: the one list that both Store and
+// Load walk, so that no member is carried one way and lost the other.
+constexpr auto kQuestionFields =
+    std::make_tuple(Mapped<int>{&Fields::CodFator, &Question::CodFator},
+                    Mapped<QString>{&Fields::DescricaoFator, &Question::DescricaoFator},
+                    Mapped<int>{&Fields::NumeroQuestao, &Question::CodQuestao},
+                    Mapped<QString>{&Fields::Questao, &Question::DescricaoQuestao},
+                    Mapped<int>{&Fields::PontuacaoMaxima, &Question::PontuacaoMaxima},
+                    Mapped<int>{&Fields::PontoFornecedor, &Question::PontuacaoFornecedor});
+
+void Set(MemField& field, int value)
+{
+    field.SetAsInteger(value);
+}
+
+void Set(MemField& field, const QString& value)
+{
+    field.SetAsString(value);
+}
+
+void Get(const MemField& field, int& value)
+{
+    value = field.AsInteger();
+}
+
+void Get(const MemField& field, QString& value)
+{
+    value = field.AsString();
+}
+
+} // namespace
+
 void AnswersTable::DefineFields(MemTable& table)
 {
     table.AddField(QLatin1String(CODFATOR), FieldType::Integer);
@@ -24,4 +69,18 @@ AnswersTable::Fields::Fields(MemTable& table)
       FatorDesc(table.FieldByName(QLatin1String(FATORDESC))),
       QuestaoDesc(table.FieldByName(QLatin1String(QUESTAODESC)))
 {
+}
+
+void AnswersTable::Fields::Store(const Question& questao)
+{
+    std::apply([&](const auto&... m) { (Set(this->*(m.field), questao.*(m.member)), ...); },
+               kQuestionFields);
+}
+
+Question AnswersTable::Fields::Load() const
+{
+    Question questao;
+    std::apply([&](const auto&... m) { (Get(this->*(m.field), questao.*(m.member)), ...); },
+               kQuestionFields);
+    return questao;
 }

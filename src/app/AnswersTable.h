@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/MemTable.h"
+#include "model/Uvxlicitacaotecnicaproposta.h"
 
 // The answers table: one row per question of the open proposal.
 namespace AnswersTable {
@@ -34,6 +35,13 @@ struct Fields
     MemField PontoFornecedor;
     MemField FatorDesc;
     MemField QuestaoDesc;
+
+    // The current row's question fields set from a question's members, in
+    // the table's order (the display texts are left alone).
+    void Store(const TvxLicitacaoTecnicaProposta_Questao& questao);
+
+    // The question the current row holds.
+    TvxLicitacaoTecnicaProposta_Questao Load() const;
 };
 
 } // namespace AnswersTable

@@ -107,7 +107,7 @@ bool MaskEdit::Takes(qsizetype position, QChar c) const
     return false;
 }
 
-QString MaskEdit::Text() const
+QString MaskEdit::MaskedText() const
 {
     if (slots_.isEmpty())
         return text();
@@ -124,7 +124,7 @@ QString MaskEdit::TypedCharacters() const
 {
     if (slots_.isEmpty())
         return text();
-    const QString shown = Text();
+    const QString shown = MaskedText();
     QString typed;
     for (qsizetype i = 0; i < slots_.size(); ++i) {
         if (slots_[i] != Slot::Literal && shown[i] != QLatin1Char(' '))
@@ -144,7 +144,7 @@ bool MaskEdit::SitsOnMask(const QString& text) const
     return true;
 }
 
-void MaskEdit::SetText(const QString& text)
+void MaskEdit::PlaceText(const QString& text)
 {
     if (slots_.isEmpty()) {
         setText(text);
@@ -187,7 +187,7 @@ int MaskEdit::FirstEmptyPosition() const
 {
     if (slots_.isEmpty())
         return -1;
-    const QString shown = Text();
+    const QString shown = MaskedText();
     for (qsizetype i = 0; i < slots_.size(); ++i) {
         if (slots_[i] != Slot::Literal && shown[i] == QLatin1Char(' '))
             return static_cast<int>(i);

@@ -21,12 +21,12 @@ public:
     const QString& EditMask() const { return editMask_; }
 
     // The text in mask form; the plain text when there is no mask.
-    QString Text() const;
+    QString MaskedText() const;
 
     // Shows `text`: a text that sits on the mask (each literal in its place)
     // keeps every character at its own position, gaps included; any other
     // text fills the empty positions in order with the characters that fit.
-    void SetText(const QString& text);
+    void PlaceText(const QString& text);
 
     // The characters of the filled positions, in order.
     QString TypedCharacters() const;

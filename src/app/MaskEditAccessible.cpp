@@ -36,7 +36,7 @@ MaskEdit* MaskEditAccessible::edit() const
 
 QString MaskEditAccessible::Shown() const
 {
-    return edit()->Text();
+    return edit()->MaskedText();
 }
 
 void* MaskEditAccessible::interface_cast(QAccessible::InterfaceType type)
@@ -58,7 +58,7 @@ QString MaskEditAccessible::text(QAccessible::Text type) const
 void MaskEditAccessible::setText(QAccessible::Text type, const QString& text)
 {
     if (type == QAccessible::Value && !edit()->isReadOnly())
-        edit()->SetText(text);
+        edit()->PlaceText(text);
     else
         QAccessibleWidget::setText(type, text);
 }

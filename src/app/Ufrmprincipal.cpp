@@ -44,6 +44,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
 #include <limits>
 
 TfrmPrincipal* frmPrincipal = nullptr;
@@ -67,51 +68,6 @@ MemField FieldOf(MemTable* table, const char* name)
 {
     return table->FieldByName(QLatin1String(name));
 }
-
-// Everything a proposal model holds but its archiver, to put back into the
-// model when an open is stopped.
-class ProposalData
-{
-public:
-    explicit ProposalData(const TvxLicitacaoTecnicaProposta& model)
-        : versao_(model.Versao), subVersao_(model.SubVersao), codEntidade_(model.CodEntidade),
-          exercicio_(model.Exercicio), codLicitacao_(model.CodLicitacao),
-          codTipoLicitacao_(model.CodTipoLicitacao), descricaoEntidade_(model.DescricaoEntidade),
-          descricaoTipoLicitacao_(model.DescricaoTipoLicitacao),
-          documentoFornecedor_(model.DocumentoFornecedor), nomeFornecedor_(model.NomeFornecedor),
-          respostas_(model.Respostas)
-    {
-    }
-
-    // Moves the data back, without anything that could fail.
-    void RestoreInto(TvxLicitacaoTecnicaProposta& model) noexcept
-    {
-        model.Versao = versao_;
-        model.SubVersao = subVersao_;
-        model.CodEntidade = codEntidade_;
-        model.Exercicio = exercicio_;
-        model.CodLicitacao = codLicitacao_;
-        model.CodTipoLicitacao = codTipoLicitacao_;
-        model.DescricaoEntidade = std::move(descricaoEntidade_);
-        model.DescricaoTipoLicitacao = std::move(descricaoTipoLicitacao_);
-        model.DocumentoFornecedor = std::move(documentoFornecedor_);
-        model.NomeFornecedor = std::move(nomeFornecedor_);
-        model.Respostas = std::move(respostas_);
-    }
-
-private:
-    int versao_;
-    int subVersao_;
-    int codEntidade_;
-    int exercicio_;
-    int codLicitacao_;
-    int codTipoLicitacao_;
-    QString descricaoEntidade_;
-    QString descricaoTipoLicitacao_;
-    QString documentoFornecedor_;
-    QString nomeFornecedor_;
-    TypedList<TvxLicitacaoTecnicaProposta_Questao> respostas_;
-};
 
 // A label that names its edit, for screen readers too.
 QLabel* MakeLabel(const QString& name, const QString& text, QWidget* buddy)
@@ -463,10 +419,10 @@ void TfrmPrincipal::AbrirArquivoEscolhido(const QString& Escolhido)
     // screen, in the file name and, put back, in the model. A later save
     // then writes exactly what is shown into the file it came from.
     const QString anterior = NomeArquivo;
-    ProposalData dados(*Proposta);
+    TvxLicitacaoTecnicaProposta_Dados dados = Proposta->Dados();
     ScopeExit desfazer([&]() noexcept {
         NomeArquivo = anterior;
-        dados.RestoreInto(*Proposta);
+        Proposta->Dados() = std::move(dados);
     });
     NomeArquivo = Escolhido;
     CarregarProposta();
@@ -570,7 +526,7 @@ void TfrmPrincipal::CarregarTela()
         rbCNPJ->setChecked(true);
     AjustarMascaraDocumento();
 
-    edtDocumento->SetText(Proposta->DocumentoFornecedor);
+    edtDocumento->PlaceText(Proposta->DocumentoFornecedor);
     edtNomeFornecedor->setText(Proposta->NomeFornecedor);
     edtNomeFornecedor->setCursorPosition(0);
     CarregarRespostas();
@@ -602,12 +558,7 @@ void TfrmPrincipal::AppendRows()
     for (int i = 0; i < respostas.Count(); ++i) {
         const TvxLicitacaoTecnicaProposta_Questao& q = respostas.Items(i);
         memRespostas->Append();
-        campos.CodFator.SetAsInteger(q.CodFator);
-        campos.DescricaoFator.SetAsString(q.DescricaoFator);
-        campos.NumeroQuestao.SetAsInteger(q.CodQuestao);
-        campos.Questao.SetAsString(q.DescricaoQuestao);
-        campos.PontuacaoMaxima.SetAsInteger(q.PontuacaoMaxima);
-        campos.PontoFornecedor.SetAsInteger(q.PontuacaoFornecedor);
+        campos.Store(q);
         // Built from the row's own fields, as the table holds them.
         campos.FatorDesc.SetAsString(campos.CodFator.AsString() + QStringLiteral(") ") +
                                      campos.DescricaoFator.AsString());
@@ -733,7 +684,7 @@ bool TfrmPrincipal::ArquivoCarregado() const
 
 void TfrmPrincipal::SalvarProposta()
 {
-    const QString documento = edtDocumento->Text();
+    const QString documento = edtDocumento->MaskedText();
     if (documento.trimmed().isEmpty() || documento == kVazioCnpj || documento == kVazioCpf)
         Avisar(QStringLiteral("Informe um CNPJ/CPF válido."));
     if (!DocumentoValido(documento))
@@ -785,16 +736,8 @@ void TfrmPrincipal::CopiarRespostasParaProposta()
     respostas.Clear();
     respostas.Reserve(memRespostas->RecordCount());
     AnswersTable::Fields campos(*memRespostas);
-    for (memRespostas->First(); !memRespostas->Eof(); memRespostas->Next()) {
-        TvxLicitacaoTecnicaProposta_Questao q;
-        q.CodFator = campos.CodFator.AsInteger();
-        q.CodQuestao = campos.NumeroQuestao.AsInteger();
-        q.DescricaoFator = campos.DescricaoFator.AsString();
-        q.DescricaoQuestao = campos.Questao.AsString();
-        q.PontuacaoMaxima = campos.PontuacaoMaxima.AsInteger();
-        q.PontuacaoFornecedor = campos.PontoFornecedor.AsInteger();
-        respostas.Add(q);
-    }
+    for (memRespostas->First(); !memRespostas->Eof(); memRespostas->Next())
+        respostas.Add(campos.Load());
 }
 
 // The proposal on paper (the document itself: app/ProposalReport)
@@ -807,8 +750,9 @@ void TfrmPrincipal::AtualizarAcoesImpressao()
 
 ProposalReport::Document TfrmPrincipal::DocumentoImpresso()
 {
-    return ProposalPrinting::DocumentOf(*Proposta, edtDocumento->Text(), edtNomeFornecedor->text(),
-                                        *memRespostas, NomeArquivo, *acArquivoSalvar);
+    return ProposalPrinting::DocumentOf(*Proposta, edtDocumento->MaskedText(),
+                                        edtNomeFornecedor->text(), *memRespostas, NomeArquivo,
+                                        *acArquivoSalvar);
 }
 
 void TfrmPrincipal::acArquivoVisualizarImpressaoExecute()

@@ -22,10 +22,7 @@ public:
     // system colours, such as the window text colour).
     void SetTextColor(const QColor& color) { text_ = StyleColor{color, QPalette::NoRole}; }
     void SetTextColor(QPalette::ColorRole role) { text_ = StyleColor{QColor(), role}; }
-    void SetColor(const QColor& color) { background_ = StyleColor{color, QPalette::NoRole}; }
-    void SetColor(QPalette::ColorRole role) { background_ = StyleColor{QColor(), role}; }
 
-    bool HasTextColor() const { return text_.has_value(); }
     bool HasColor() const { return background_.has_value(); }
     QColor TextColor(const QPalette& palette, const QColor& fallback) const;
     QColor Color(const QPalette& palette, const QColor& fallback) const;

@@ -58,6 +58,8 @@ public:
     // Room for a known number of elements; changes nothing else.
     void Reserve(int count) { items_.reserve(static_cast<std::size_t>(std::max(count, 0))); }
 
+    bool operator==(const TypedList&) const = default;
+
 private:
     void Check(int index) const
     {

@@ -1,12 +1,13 @@
 #include "model/Uvxlicitacaotecnicaproposta.h"
 
+#include "json/JsonWriter.h"
 #include "model/ProposalSettings.h"
 #include "model/ProposalStorage.h"
 #include "rtl/Conversions.h"
 #include "rtl/Exceptions.h"
 
-#include "json/JsonWriter.h"
 #include <QBuffer>
+
 #include <limits>
 
 namespace {
@@ -295,6 +296,7 @@ int TvxLicitacaoTecnicaProposta::GetIntValue(QStringView Name, const JsonValue& 
     const JsonValue value = Object.Member(Name);
     if (value.IsNone())
         return 0;
+    // A number's text is read where it lies, in the UTF-8 document too.
     int result = 0;
     const bool ok = value.Type() == JsonType::Number ? ToInt32(value.NumberText(), result)
                                                      : ToInt32(value.ToJson(), result);
@@ -383,7 +385,8 @@ void TvxLicitacaoTecnicaProposta::Compress(const QString& Path, QIODevice& Strea
     ZipArchiver writer;
     writer.Password = Zip.Password;
     writer.OpenArchive(archive, true);
-    writer.AddFromStream(EntryName, Stream, true, 0, 0, 0x20, QDateTime());
+    // The whole stream, copied, as a new file stamped now.
+    writer.AddFromStream(EntryName, Stream);
     writer.CloseArchive();
     ProposalStorage::WriteFile(Path, archive.data());
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "json/JsonDocument.h"
 #include "model/TypedList.h"
 #include "zip/ZipArchiver.h"
 
-#include "json/JsonDocument.h"
 #include <QString>
 #include <QStringView>
 
@@ -22,16 +22,10 @@ struct TvxLicitacaoTecnicaProposta_Questao
     bool operator==(const TvxLicitacaoTecnicaProposta_Questao&) const = default;
 };
 
-// A technical proposal in memory: format version, tender, supplier and answers.
-class TvxLicitacaoTecnicaProposta
+// The data of a technical proposal: format version, tender, supplier and
+// answers. A plain value: copied, compared and put back as a whole.
+struct TvxLicitacaoTecnicaProposta_Dados
 {
-public:
-    TvxLicitacaoTecnicaProposta();
-    ~TvxLicitacaoTecnicaProposta();
-
-    TvxLicitacaoTecnicaProposta(const TvxLicitacaoTecnicaProposta&) = delete;
-    TvxLicitacaoTecnicaProposta& operator=(const TvxLicitacaoTecnicaProposta&) = delete;
-
     int Versao = 1;
     int SubVersao = 0;
     int CodEntidade = 0;
@@ -43,6 +37,25 @@ public:
     QString DocumentoFornecedor;
     QString NomeFornecedor;
     TypedList<TvxLicitacaoTecnicaProposta_Questao> Respostas;
+
+    bool operator==(const TvxLicitacaoTecnicaProposta_Dados&) const = default;
+};
+
+// A technical proposal in memory, with the archiver that reads and writes
+// its file.
+class TvxLicitacaoTecnicaProposta : public TvxLicitacaoTecnicaProposta_Dados
+{
+public:
+    TvxLicitacaoTecnicaProposta();
+    ~TvxLicitacaoTecnicaProposta();
+
+    TvxLicitacaoTecnicaProposta(const TvxLicitacaoTecnicaProposta&) = delete;
+    TvxLicitacaoTecnicaProposta& operator=(const TvxLicitacaoTecnicaProposta&) = delete;
+
+    // The proposal's data alone, to copy or to assign to.
+    TvxLicitacaoTecnicaProposta_Dados& Dados() { return *this; }
+    const TvxLicitacaoTecnicaProposta_Dados& Dados() const { return *this; }
+
     // The archiver settings of proposal files: Password, from the program's
     // settings (empty when the setting is missing), keys them, and FileName
     // is the last file read or written. Each file operation builds or reads

@@ -37,7 +37,8 @@ QBuffer& TvxZip::Compress(const QString& FileName, QIODevice& Stream)
     ZipStream->close();
     ZipStream->setData(QByteArray());
     Zip->OpenArchive(*ZipStream, true);
-    Zip->AddFromStream(FileName, Stream, true, 0, 0, 0x20, QDateTime());
+    // The whole stream, copied, as a new file stamped now.
+    Zip->AddFromStream(FileName, Stream);
     Zip->CloseArchive();
     ZipStream->seek(0);
     return *ZipStream;

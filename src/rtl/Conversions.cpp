@@ -122,7 +122,7 @@ QString Latin1(std::string_view s)
 
 } // namespace
 
-int StrToInt(const QString& text)
+bool TryStrToInt(QStringView text, int& value)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -134,20 +134,29 @@ int StrToInt(const QString& text)
         ++i;
     }
     if (i == n)
-        InvalidInteger(text);
-    std::int64_t value = 0;
+        return false;
+    std::int64_t result = 0;
     const std::int64_t limit = negative
                                    ? -static_cast<std::int64_t>(std::numeric_limits<int>::min())
                                    : std::numeric_limits<int>::max();
     for (; i < n; ++i) {
         const QChar c = text[i];
         if (!IsDigit(c))
-            InvalidInteger(text);
-        value = value * 10 + (c.unicode() - u'0');
-        if (value > limit)
-            InvalidInteger(text);
+            return false;
+        result = result * 10 + (c.unicode() - u'0');
+        if (result > limit)
+            return false;
     }
-    return static_cast<int>(negative ? -value : value);
+    value = static_cast<int>(negative ? -result : result);
+    return true;
+}
+
+int StrToInt(const QString& text)
+{
+    int value = 0;
+    if (!TryStrToInt(text, value))
+        InvalidInteger(text);
+    return value;
 }
 
 QString IntToStr(int value)

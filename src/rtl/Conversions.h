@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 // Text to number and number to text, as the run-time library does them under
 // Brazilian settings (decimal comma), whatever the machine's locale. Nothing
@@ -12,6 +13,10 @@
 // then digits only. Anything else, or a value outside the 32-bit range,
 // raises EConvertError.
 int StrToInt(const QString& text);
+
+// StrToInt that reports failure instead of raising: false, with value
+// untouched, for every text StrToInt refuses.
+bool TryStrToInt(QStringView text, int& value);
 
 // The decimal text of a 32-bit integer.
 QString IntToStr(int value);

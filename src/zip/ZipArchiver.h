@@ -26,9 +26,13 @@ class QuaZip;
 class ZipArchiver
 {
 public:
-    // OpenArchive modes.
+    // OpenArchive modes: the run-time library's file modes fmCreate and
+    // fmOpenRead, so that any other number is refused as a mode.
     static constexpr int ModeCreate = 0xFF00;
     static constexpr int ModeRead = 0;
+
+    // The DOS attribute bit "archive": what a newly written file carries.
+    static constexpr quint32 AttrArchive = 0x20;
 
     // SearchAttr bits: read-only, hidden, system, volume label, directory,
     // archive, normal, compressed, not indexed.
@@ -88,7 +92,7 @@ public:
     // CopyToBuffer says. Backslashes in FileName become forward slashes, and
     // a trailing one is dropped.
     void AddFromStream(const QString& FileName, QIODevice& Stream, bool CopyToBuffer = true,
-                       qint64 Position = 0, qint64 Count = 0, quint32 Attr = 0x20,
+                       qint64 Position = 0, qint64 Count = 0, quint32 Attr = AttrArchive,
                        const QDateTime& DateTime = QDateTime());
 
     // Adds the regular files whose names match FileMask ("*" and "?", compared

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FindChild.h"
+#include "Proposals.h"
 #include "ScriptedFileDialog.h"
 #include "ScriptedMessageBox.h"
 #include "TestFiles.h"
@@ -31,6 +33,7 @@ namespace window {
 
 using Questao = TvxLicitacaoTecnicaProposta_Questao;
 using Proposta = TvxLicitacaoTecnicaProposta;
+using ::MakeQuestao;
 
 inline const QString kAbaixo = QStringLiteral("Pontuação fornecedor, não pode ser menor que zero.");
 inline const QString kAcima =
@@ -39,19 +42,6 @@ inline const QString kErroAbrir = QStringLiteral("Erro ao carregar arquivo.\nAbr
 inline const QString kErroSalvar = QStringLiteral("Erro ao carregar arquivo.\nCarregarClasseJSON");
 inline const QString kDesatualizado = QStringLiteral(
     "Ofertis desatualizado.\nBaixe o Ofertis atualizado no site da Vertaluz Sistemas!");
-
-inline Questao MakeQuestao(int fator, int numero, const QString& descricaoFator,
-                           const QString& descricaoQuestao, int maxima, int fornecedor = 0)
-{
-    Questao q;
-    q.CodFator = fator;
-    q.CodQuestao = numero;
-    q.DescricaoFator = descricaoFator;
-    q.DescricaoQuestao = descricaoQuestao;
-    q.PontuacaoMaxima = maxima;
-    q.PontuacaoFornecedor = fornecedor;
-    return q;
-}
 
 // A tender's header with no questions.
 inline void FillHeader(Proposta& p, int codEntidade = 12,
@@ -109,13 +99,7 @@ public:
         ok = QTest::qWaitForWindowExposed(&form);
     }
 
-    template <typename T> T* Find(const char* name)
-    {
-        T* child = form.findChild<T*>(QString::fromLatin1(name));
-        if (!child)
-            qFatal("component %s not found", name);
-        return child;
-    }
+    template <typename T> T* Find(const char* name) { return FindChild<T>(&form, name); }
 
     QAction* Action(const char* name) { return Find<QAction>(name); }
     bool SaveEnabled() { return Action("acArquivoSalvar")->isEnabled(); }

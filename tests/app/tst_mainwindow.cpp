@@ -1,3 +1,4 @@
+#include "FindChild.h"
 #include "GuiTestMain.h"
 #include "ScriptedMessageBox.h"
 #include "app/EventGuard.h"
@@ -21,10 +22,7 @@ class TestMainWindow : public QObject
 
     template <typename T> static T* Find(QWidget& window, const char* name)
     {
-        T* child = window.findChild<T*>(QString::fromLatin1(name));
-        if (!child)
-            qFatal("component %s not found", name);
-        return child;
+        return FindChild<T>(&window, name);
     }
 
 private Q_SLOTS:

@@ -18,9 +18,9 @@ private Q_SLOTS:
     {
         MaskEdit edit;
         edit.SetEditMask(kCnpj);
-        QCOMPARE(edit.Text(), QStringLiteral("  .   .   /    -  "));
+        QCOMPARE(edit.MaskedText(), QStringLiteral("  .   .   /    -  "));
         edit.SetEditMask(kCpf);
-        QCOMPARE(edit.Text(), QStringLiteral("   .   .   -  "));
+        QCOMPARE(edit.MaskedText(), QStringLiteral("   .   .   -  "));
     }
 
     void typedDigitsFillThePositions_data()
@@ -54,7 +54,7 @@ private Q_SLOTS:
         edit.setFocus();
         edit.setCursorPosition(0);
         QTest::keyClicks(&edit, keys);
-        QCOMPARE(edit.Text(), expected);
+        QCOMPARE(edit.MaskedText(), expected);
     }
 
     void storedTextKeepsItsPositions_data()
@@ -89,8 +89,8 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         MaskEdit edit;
         edit.SetEditMask(mask);
-        edit.SetText(stored);
-        QCOMPARE(edit.Text(), expected);
+        edit.PlaceText(stored);
+        QCOMPARE(edit.MaskedText(), expected);
     }
 
     // Switching masks keeps what was typed, in order, as far as it fits.
@@ -121,9 +121,9 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         MaskEdit edit;
         edit.SetEditMask(from);
-        edit.SetText(stored);
+        edit.PlaceText(stored);
         edit.SetEditMask(to);
-        QCOMPARE(edit.Text(), expected);
+        QCOMPARE(edit.MaskedText(), expected);
     }
 
     // A click past the typed characters, or focus from the keyboard, puts the
@@ -155,22 +155,22 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         edit.SetEditMask(kCnpjAlfanumerico);
-        edit.SetText(stored);
+        edit.PlaceText(stored);
 
         // Far right of the edit, beyond the mask's text.
         QTest::mouseClick(&edit, Qt::LeftButton, Qt::NoModifier, QPoint(290, 10));
         QCOMPARE(edit.cursorPosition(), position);
         QTest::keyClicks(&edit, typed);
-        QCOMPARE(edit.Text(), expected);
+        QCOMPARE(edit.MaskedText(), expected);
 
-        edit.SetText(stored);
+        edit.PlaceText(stored);
         other.setFocus();
         QTest::keyClick(&other, Qt::Key_Tab);
         QVERIFY(edit.hasFocus());
         QCOMPARE(edit.cursorPosition(), position);
 
         // A click on a typed character stays where it was.
-        edit.SetText(QStringLiteral("11.222.333/0001-81"));
+        edit.PlaceText(QStringLiteral("11.222.333/0001-81"));
         QTest::mouseClick(&edit, Qt::LeftButton, Qt::NoModifier, QPoint(2, 10));
         QCOMPARE(edit.cursorPosition(), 0);
     }
@@ -203,8 +203,8 @@ private Q_SLOTS:
     void withoutMaskItIsAPlainEdit()
     {
         MaskEdit edit;
-        edit.SetText(QStringLiteral("  abc "));
-        QCOMPARE(edit.Text(), QStringLiteral("  abc "));
+        edit.PlaceText(QStringLiteral("  abc "));
+        QCOMPARE(edit.MaskedText(), QStringLiteral("  abc "));
     }
 };
 

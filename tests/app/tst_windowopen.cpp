@@ -71,7 +71,7 @@ private Q_SLOTS:
                  QStringLiteral("Concorrência — técnica e preço"));
         QVERIFY(w.Cnpj()->isChecked());
         QCOMPARE(w.Documento()->EditMask(), QStringLiteral(">aa.aaa.aaa/aaaa-99;1"));
-        QCOMPARE(w.Documento()->Text(), kVazioCnpj);
+        QCOMPARE(w.Documento()->MaskedText(), kVazioCnpj);
         QCOMPARE(w.Nome()->text(), QString());
         QVERIFY(w.Fornecedor()->isEnabled());
         QVERIFY(!w.SaveEnabled());
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QCOMPARE(w.Cnpj()->isChecked(), !cpf);
         QCOMPARE(w.Documento()->EditMask(), cpf ? QStringLiteral("999.999.999-99;1;_")
                                                 : QStringLiteral(">aa.aaa.aaa/aaaa-99;1"));
-        QCOMPARE(w.Documento()->Text(), shown);
+        QCOMPARE(w.Documento()->MaskedText(), shown);
         QCOMPARE(w.Nome()->text(), QStringLiteral("Fornecedor"));
         QVERIFY(!w.SaveEnabled());
     }

@@ -147,7 +147,7 @@ private Q_SLOTS:
         w.TypeDocumento(QStringLiteral("11222333000181"));
         w.Documento()->setCursorPosition(3);
         QTest::keyClick(w.Documento(), Qt::Key_Delete);
-        QCOMPARE(w.Documento()->Text(), QStringLiteral("11. 22.333/0001-81"));
+        QCOMPARE(w.Documento()->MaskedText(), QStringLiteral("11. 22.333/0001-81"));
         w.TypeNome(QStringLiteral("Empresa"));
 
         w.Save();
@@ -183,7 +183,7 @@ private Q_SLOTS:
             if (cpf)
                 QTest::mouseClick(w.Cpf(), Qt::LeftButton);
             w.TypeDocumento(digits);
-            QCOMPARE(w.Documento()->Text(), stored);
+            QCOMPARE(w.Documento()->MaskedText(), stored);
             w.TypeNome(QStringLiteral("Construtora Horizonte Ltda"));
             w.Save();
             QCOMPARE(w.boxes.count(), 0);
@@ -198,7 +198,7 @@ private Q_SLOTS:
         Window again;
         again.Open(path);
         QCOMPARE(again.Cpf()->isChecked(), cpf);
-        QCOMPARE(again.Documento()->Text(), stored);
+        QCOMPARE(again.Documento()->MaskedText(), stored);
         QCOMPARE(again.Nome()->text(), QStringLiteral("Construtora Horizonte Ltda"));
     }
 
@@ -217,6 +217,36 @@ private Q_SLOTS:
         QCOMPARE(saved.DocumentoFornecedor, kCpf);
         QCOMPARE(saved.NomeFornecedor, QStringLiteral("Maria Souza"));
         QCOMPARE(saved.Respostas.Items(0).PontuacaoFornecedor, 9);
+    }
+
+    // Every member, each with a value of its own, shown by the window and
+    // written back by it unchanged.
+    void everyMemberRoundTripsThroughTheWindow()
+    {
+        const TvxLicitacaoTecnicaProposta_Dados dados = EveryMemberDistinct();
+        const QString path = dir.filePath(QStringLiteral("todos.Ofertis"));
+        {
+            Proposta p;
+            p.Dados() = dados;
+            QVERIFY(Write(path, p));
+        }
+        Window w;
+        w.Open(path);
+        QCOMPARE(w.boxes.count(), 0);
+        // A score changed and put back: something to save, the same data.
+        // The row is the first one shown, so that Return posts it.
+        const int score = dados.Respostas.Items(1).PontuacaoFornecedor;
+        ChangeAScore(w, 1, QString::number(score - 1));
+        QCOMPARE(w.Score(1), score - 1);
+        ChangeAScore(w, 1, QString::number(score));
+        QCOMPARE(w.Score(1), score);
+        QVERIFY(w.SaveEnabled());
+        w.Save();
+        QCOMPARE(w.boxes.count(), 0);
+        QVERIFY(!w.SaveEnabled());
+        Proposta saved;
+        QVERIFY(saved.AbrirArquivoJSON(path));
+        QVERIFY(saved.Dados() == dados);
     }
 
     void nameOfThreeBlanksIsKept()
@@ -286,7 +316,7 @@ private Q_SLOTS:
         w.Open(WriteProposal(QStringLiteral("marcar.Ofertis")));
         QTest::mouseClick(w.Cpf(), Qt::LeftButton);
         QCOMPARE(w.Documento()->EditMask(), QStringLiteral("999.999.999-99;1;_"));
-        QCOMPARE(w.Documento()->Text(), QStringLiteral("   .   .   -  "));
+        QCOMPARE(w.Documento()->MaskedText(), QStringLiteral("   .   .   -  "));
         QVERIFY(!w.SaveEnabled());
         w.TypeDocumento(QStringLiteral("5"));
         QVERIFY(w.SaveEnabled());
@@ -309,12 +339,12 @@ private Q_SLOTS:
                           QPoint(edit->width() - 3, edit->height() / 2));
         QCOMPARE(edit->cursorPosition(), 0);
         QTest::keyClicks(edit, QStringLiteral("11222333000182"));
-        QCOMPARE(edit->Text(), QStringLiteral("11.222.333/0001-82"));
+        QCOMPARE(edit->MaskedText(), QStringLiteral("11.222.333/0001-82"));
 
         QTest::mouseClick(w.Cpf(), Qt::LeftButton);
-        QCOMPARE(edit->Text(), QStringLiteral("112.223.330-00"));
+        QCOMPARE(edit->MaskedText(), QStringLiteral("112.223.330-00"));
         QTest::mouseClick(w.Cnpj(), Qt::LeftButton);
-        QCOMPARE(edit->Text(), QStringLiteral("11.222.333/000 -  "));
+        QCOMPARE(edit->MaskedText(), QStringLiteral("11.222.333/000 -  "));
         QVERIFY(w.SaveEnabled());
     }
 
@@ -526,7 +556,7 @@ private Q_SLOTS:
         again.Open(path);
         QCOMPARE(again.boxes.count(), 0);
         QVERIFY(again.Cpf()->isChecked());
-        QCOMPARE(again.Documento()->Text(), kCpf);
+        QCOMPARE(again.Documento()->MaskedText(), kCpf);
         QCOMPARE(again.Nome()->text(), nome);
         QCOMPARE(again.Score(1), std::optional<int>(8));
         QCOMPARE(again.Text(0, AnswersTable::QUESTAO),

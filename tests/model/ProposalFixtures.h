@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Proposals.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
 
 #include <QString>
@@ -9,19 +10,7 @@
 namespace fixtures {
 
 using Questao = TvxLicitacaoTecnicaProposta_Questao;
-
-inline Questao MakeQuestao(int fator, int questao, const QString& descricaoFator,
-                           const QString& descricaoQuestao, int maxima, int fornecedor)
-{
-    Questao q;
-    q.CodFator = fator;
-    q.CodQuestao = questao;
-    q.DescricaoFator = descricaoFator;
-    q.DescricaoQuestao = descricaoQuestao;
-    q.PontuacaoMaxima = maxima;
-    q.PontuacaoFornecedor = fornecedor;
-    return q;
-}
+using ::MakeQuestao;
 
 // The two-question document of the proposal format's example.
 inline void FillExample(TvxLicitacaoTecnicaProposta& model)

@@ -353,6 +353,22 @@ private Q_SLOTS:
         QCOMPARE(Describe(read), Describe(model));
     }
 
+    // Every member, each with a value of its own: none lost or swapped.
+    void everyMemberRoundTrips()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("todos.Ofertis"));
+        const TvxLicitacaoTecnicaProposta_Dados dados = EveryMemberDistinct();
+        QVERIFY(dados != TvxLicitacaoTecnicaProposta_Dados());
+        Model model;
+        model.Dados() = dados;
+        QVERIFY(model.SalvarArquivoJSON(path));
+        Model read;
+        QVERIFY(read.AbrirArquivoJSON(path));
+        QCOMPARE(Describe(read), Describe(model));
+        QVERIFY(read.Dados() == dados);
+    }
+
     // Raw line breaks come back as CR LF: the lone CR of a question and any
     // break of the four header texts.
     void roundTripNormalisesRawBreaks()

@@ -1,3 +1,5 @@
+#include "Proposals.h"
+#include "Raised.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
 #include "rtl/Exceptions.h"
 
@@ -9,24 +11,7 @@ namespace {
 
 Questao MakeQuestao(int fator, int questao, const QString& texto)
 {
-    Questao q;
-    q.CodFator = fator;
-    q.CodQuestao = questao;
-    q.DescricaoFator = QStringLiteral("Fator %1").arg(fator);
-    q.DescricaoQuestao = texto;
-    q.PontuacaoMaxima = 10;
-    q.PontuacaoFornecedor = 3;
-    return q;
-}
-
-QString MessageOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return QStringLiteral("<no exception>");
+    return ::MakeQuestao(fator, questao, QStringLiteral("Fator %1").arg(fator), texto, 10, 3);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "Raised.h"
 #include "TestFiles.h"
 #include "ZipLayout.h"
 #include "model/Uvxzip.h"
@@ -38,16 +39,6 @@ QByteArray Content(int seed, qsizetype size)
                  QByteArray::number(bytes.size()) + "\r\n";
     bytes.truncate(size);
     return bytes;
-}
-
-QString MessageOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return QStringLiteral("<no exception>");
 }
 
 // Every file below folder, as relative paths, sorted.
@@ -274,7 +265,7 @@ private Q_SLOTS:
         archive.open(QIODevice::ReadOnly);
         QBuffer out;
         out.open(QIODevice::WriteOnly);
-        const QString none = QStringLiteral("<no exception>");
+        const QString none = kNoException;
         QCOMPARE(MessageOf([&] { zip.Decompress(lookup, archive, out); }), none);
         QCOMPARE(out.data(), content);
 

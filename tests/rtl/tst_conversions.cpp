@@ -61,6 +61,9 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, value);
         QCOMPARE(StrToInt(text), value);
+        int parsed = 0;
+        QVERIFY(TryStrToInt(text, parsed));
+        QCOMPARE(parsed, value);
     }
 
     void strToIntRefuses_data()
@@ -86,6 +89,9 @@ private Q_SLOTS:
     void strToIntRefuses()
     {
         QFETCH(QString, text);
+        int untouched = 7;
+        QVERIFY(!TryStrToInt(text, untouched));
+        QCOMPARE(untouched, 7);
         try {
             StrToInt(text);
             QFAIL("no EConvertError");

@@ -1,3 +1,4 @@
+#include "Raised.h"
 #include "rtl/Exceptions.h"
 #include "util/Uvxmonth.h"
 
@@ -9,16 +10,6 @@ namespace {
 
 const QString InvalidMonth = QStringLiteral("Mês inválido.");
 const QString DateError = QStringLiteral("Argumento inválido para codificação de data");
-
-template <typename Call> QString ErrorOf(Call&& call)
-{
-    try {
-        call();
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return QString();
-}
 
 } // namespace
 
@@ -39,15 +30,15 @@ private Q_SLOTS:
         QCOMPARE(month.Get(), 0);
         QCOMPARE(month.GetYear(), 0);
         QVERIFY(!month.IsValid());
-        QCOMPARE(ErrorOf([&] { month.ToStr(); }), InvalidMonth);
-        QCOMPARE(ErrorOf([&] { month.ToMMM(); }), InvalidMonth);
-        QCOMPARE(ErrorOf([&] { QString name = month; }), InvalidMonth);
-        QCOMPARE(ErrorOf([&] { month.GetDays(); }), InvalidMonth);
-        QCOMPARE(ErrorOf([&] { month.GetEmData(); }), InvalidMonth);
-        QCOMPARE(ErrorOf([&] { month.DeJaneiro(); }), InvalidMonth);
-        QCOMPARE(ErrorOf([&] { month.ToLast12(); }), InvalidMonth);
-        QCOMPARE(ErrorOf([&] { month.GetMesAnterior(); }), InvalidMonth);
-        QCOMPARE(ErrorOf([&] { month.ToDate(0); }), InvalidMonth);
+        QCOMPARE(MessageOf([&] { month.ToStr(); }), InvalidMonth);
+        QCOMPARE(MessageOf([&] { month.ToMMM(); }), InvalidMonth);
+        QCOMPARE(MessageOf([&] { QString name = month; }), InvalidMonth);
+        QCOMPARE(MessageOf([&] { month.GetDays(); }), InvalidMonth);
+        QCOMPARE(MessageOf([&] { month.GetEmData(); }), InvalidMonth);
+        QCOMPARE(MessageOf([&] { month.DeJaneiro(); }), InvalidMonth);
+        QCOMPARE(MessageOf([&] { month.ToLast12(); }), InvalidMonth);
+        QCOMPARE(MessageOf([&] { month.GetMesAnterior(); }), InvalidMonth);
+        QCOMPARE(MessageOf([&] { month.ToDate(0); }), InvalidMonth);
     }
 
     void numbers_data()
@@ -68,13 +59,13 @@ private Q_SLOTS:
         QFETCH(int, number);
         QFETCH(bool, valid);
         QCOMPARE(TvxMonth::IsValid(number), valid);
-        QCOMPARE(ErrorOf([&] { TvxMonth(number, 2019); }), valid ? QString() : InvalidMonth);
+        QCOMPARE(MessageOf([&] { TvxMonth(number, 2019); }), valid ? kNoException : InvalidMonth);
 
         TvxMonth month(5, 2019);
-        QCOMPARE(ErrorOf([&] { month.Set(number); }), valid ? QString() : InvalidMonth);
+        QCOMPARE(MessageOf([&] { month.Set(number); }), valid ? kNoException : InvalidMonth);
         QCOMPARE(month.Get(), valid ? number : 5);
         month.Set(5);
-        QCOMPARE(ErrorOf([&] { month = number; }), valid ? QString() : InvalidMonth);
+        QCOMPARE(MessageOf([&] { month = number; }), valid ? kNoException : InvalidMonth);
         QCOMPARE(int(month), valid ? number : 5);
         QCOMPARE(month.GetYear(), 2019);
     }
@@ -109,8 +100,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(int, number);
-        const QString expectedError = number ? QString() : InvalidMonth;
-        QCOMPARE(ErrorOf([&] {
+        const QString expectedError = number ? kNoException : InvalidMonth;
+        QCOMPARE(MessageOf([&] {
                      const TvxMonth month(name, 2019);
                      QCOMPARE(month.Get(), number);
                      QCOMPARE(month.GetYear(), 2019);
@@ -118,10 +109,10 @@ private Q_SLOTS:
                  expectedError);
 
         TvxMonth month(7, 2019);
-        QCOMPARE(ErrorOf([&] { month.Set(name); }), expectedError);
+        QCOMPARE(MessageOf([&] { month.Set(name); }), expectedError);
         QCOMPARE(month.Get(), number ? number : 7);
         month.Set(7);
-        QCOMPARE(ErrorOf([&] { month = name; }), expectedError);
+        QCOMPARE(MessageOf([&] { month = name; }), expectedError);
         QCOMPARE(month.Get(), number ? number : 7);
     }
 
@@ -340,7 +331,7 @@ private Q_SLOTS:
         } else {
             QVERIFY_THROWS_EXCEPTION(EConvertError, month.ToDate(day));
             QVERIFY_THROWS_EXCEPTION(EConvertError, month.ToSqlDate(day));
-            QCOMPARE(ErrorOf([&] { month.ToDate(day); }), DateError);
+            QCOMPARE(MessageOf([&] { month.ToDate(day); }), DateError);
         }
     }
 

@@ -1,3 +1,4 @@
+#include "Raised.h"
 #include "rtl/Exceptions.h"
 #include "util/Uvxtextfile.h"
 
@@ -10,16 +11,6 @@
 namespace {
 
 // The message of the Exception that call raises; empty when it raises none.
-template <typename Call> QString ErrorOf(Call&& call)
-{
-    try {
-        call();
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return QString();
-}
-
 void WriteBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -79,11 +70,11 @@ private Q_SLOTS:
         TvxTextFile file(path, mode);
         QCOMPARE(file.CanReadFromFile(), canRead);
         QCOMPARE(file.CanWriteInTheFile(), canWrite);
-        QCOMPARE(ErrorOf([&] { file.ReadLn(); }), canRead ? QString() : CannotRead);
-        QCOMPARE(ErrorOf([&] { file.WriteLn(QStringLiteral("x"), true); }),
-                 canWrite ? QString() : CannotWrite);
+        QCOMPARE(MessageOf([&] { file.ReadLn(); }), canRead ? kNoException : CannotRead);
+        QCOMPARE(MessageOf([&] { file.WriteLn(QStringLiteral("x"), true); }),
+                 canWrite ? kNoException : CannotWrite);
         if (!canRead)
-            QCOMPARE(ErrorOf([&] { file.GetLineNumbers(); }), CannotRead);
+            QCOMPARE(MessageOf([&] { file.GetLineNumbers(); }), CannotRead);
     }
 
     void openFailures_data()
@@ -108,7 +99,7 @@ private Q_SLOTS:
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("pasta")));
         WriteBytes(Path(QStringLiteral("existe.txt")), "a\n");
         const QString path = Path(name);
-        QCOMPARE(ErrorOf([&] { TvxTextFile file(path, mode); }),
+        QCOMPARE(MessageOf([&] { TvxTextFile file(path, mode); }),
                  QStringLiteral("Erro ao tentar abrir o arquivo: ") + path);
         QCOMPARE(ReadBytes(Path(QStringLiteral("existe.txt"))), QByteArray("a\n"));
     }
@@ -361,11 +352,11 @@ private Q_SLOTS:
         file.Close();
         file.Close();
         const QString closed = QStringLiteral("O arquivo está fechado: ") + path;
-        QCOMPARE(ErrorOf([&] { file.ReadLn(); }), closed);
-        QCOMPARE(ErrorOf([&] { file.WriteLn(QStringLiteral("x"), true); }), closed);
-        QCOMPARE(ErrorOf([&] { file.Eof(); }), closed);
-        QCOMPARE(ErrorOf([&] { file.Reset(); }), closed);
-        QCOMPARE(ErrorOf([&] { file.GetLineNumbers(); }), closed);
+        QCOMPARE(MessageOf([&] { file.ReadLn(); }), closed);
+        QCOMPARE(MessageOf([&] { file.WriteLn(QStringLiteral("x"), true); }), closed);
+        QCOMPARE(MessageOf([&] { file.Eof(); }), closed);
+        QCOMPARE(MessageOf([&] { file.Reset(); }), closed);
+        QCOMPARE(MessageOf([&] { file.GetLineNumbers(); }), closed);
         QCOMPARE(ReadBytes(path), QByteArray("um\n"));
 
         file.Open();
@@ -390,9 +381,9 @@ private Q_SLOTS:
         WriteBytes(path, "um\n");
         TvxTextFile file(path, QStringLiteral("r"));
         QVERIFY(QFile::remove(path));
-        QCOMPARE(ErrorOf([&] { file.Open(); }),
+        QCOMPARE(MessageOf([&] { file.Open(); }),
                  QStringLiteral("Erro ao tentar abrir o arquivo: ") + path);
-        QCOMPARE(ErrorOf([&] { file.ReadLn(); }),
+        QCOMPARE(MessageOf([&] { file.ReadLn(); }),
                  QStringLiteral("O arquivo está fechado: ") + path);
     }
 
@@ -413,7 +404,7 @@ private Q_SLOTS:
             QSKIP("no /dev/full");
         TvxTextFile file(QStringLiteral("/dev/full"), QStringLiteral("w"));
         file.WriteLn(QStringLiteral("x"), true);
-        QCOMPARE(ErrorOf([&] { file.Close(); }),
+        QCOMPARE(MessageOf([&] { file.Close(); }),
                  QStringLiteral("Erro ao tentar fechar o arquivo: /dev/full"));
         file.Close();
     }
@@ -424,7 +415,7 @@ private Q_SLOTS:
             QSKIP("no /dev/full");
         TvxTextFile file(QStringLiteral("/dev/full"), QStringLiteral("w"));
         const QString line(100000, QLatin1Char('x'));
-        QCOMPARE(ErrorOf([&] { file.WriteLn(line, true); }),
+        QCOMPARE(MessageOf([&] { file.WriteLn(line, true); }),
                  QStringLiteral("Erro ao tentar escrever no arquivo: /dev/full"));
         QCOMPARE(file.GetLineCount(), 0);
     }
@@ -438,9 +429,9 @@ private Q_SLOTS:
             QSKIP("no /proc/self/mem");
         TvxTextFile file(path, QStringLiteral("r"));
         const QString message = QStringLiteral("Erro ao tentar ler o arquivo: ") + path;
-        QCOMPARE(ErrorOf([&] { file.ReadLn(); }), message);
+        QCOMPARE(MessageOf([&] { file.ReadLn(); }), message);
         QCOMPARE(file.GetLineCount(), 0);
-        QCOMPARE(ErrorOf([&] { file.GetLineNumbers(); }), message);
+        QCOMPARE(MessageOf([&] { file.GetLineNumbers(); }), message);
     }
 
     void resetFailureIsReported()
@@ -450,7 +441,7 @@ private Q_SLOTS:
         // Read and write: opening a FIFO so does not wait for the other end.
         TvxTextFile file(path, QStringLiteral("r+"));
         file.WriteLn(QStringLiteral("um"), true);
-        QCOMPARE(ErrorOf([&] { file.Reset(); }),
+        QCOMPARE(MessageOf([&] { file.Reset(); }),
                  QStringLiteral("Erro ao tentar voltar ao início do arquivo: ") + path);
         QCOMPARE(file.GetLineCount(), 1);
     }

@@ -1,3 +1,4 @@
+#include "Raised.h"
 #include "rtl/Exceptions.h"
 #include "util/Uvxweekday.h"
 
@@ -8,16 +9,6 @@
 namespace {
 
 const QString InvalidDay = QStringLiteral("Dia da Semana inválido.");
-
-template <typename Call> QString ErrorOf(Call&& call)
-{
-    try {
-        call();
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return QString();
-}
 
 // Copy-initialisation, as in "TvxWeekday day = 3;"; nothing when the type
 // does not allow it.
@@ -42,11 +33,11 @@ private Q_SLOTS:
         const TvxWeekday day;
         QCOMPARE(day.Get(), 0);
         QVERIFY(!day.IsValid());
-        QCOMPARE(ErrorOf([&] { day.ToStr(); }), InvalidDay);
-        QCOMPARE(ErrorOf([&] { day.ToTitle(); }), InvalidDay);
-        QCOMPARE(ErrorOf([&] { day.ToDdd(); }), InvalidDay);
-        QCOMPARE(ErrorOf([&] { day.ToDDD(); }), InvalidDay);
-        QCOMPARE(ErrorOf([&] { QString name = day; }), InvalidDay);
+        QCOMPARE(MessageOf([&] { day.ToStr(); }), InvalidDay);
+        QCOMPARE(MessageOf([&] { day.ToTitle(); }), InvalidDay);
+        QCOMPARE(MessageOf([&] { day.ToDdd(); }), InvalidDay);
+        QCOMPARE(MessageOf([&] { day.ToDDD(); }), InvalidDay);
+        QCOMPARE(MessageOf([&] { QString name = day; }), InvalidDay);
     }
 
     void numbers_data()
@@ -65,13 +56,13 @@ private Q_SLOTS:
         QFETCH(int, number);
         QFETCH(bool, valid);
         QCOMPARE(TvxWeekday::IsValid(number), valid);
-        QCOMPARE(ErrorOf([&] { TvxWeekday{number}; }), valid ? QString() : InvalidDay);
+        QCOMPARE(MessageOf([&] { TvxWeekday{number}; }), valid ? kNoException : InvalidDay);
 
         TvxWeekday day(3);
-        QCOMPARE(ErrorOf([&] { day.Set(number); }), valid ? QString() : InvalidDay);
+        QCOMPARE(MessageOf([&] { day.Set(number); }), valid ? kNoException : InvalidDay);
         QCOMPARE(day.Get(), valid ? number : 3);
         day.Set(3);
-        QCOMPARE(ErrorOf([&] { day = number; }), valid ? QString() : InvalidDay);
+        QCOMPARE(MessageOf([&] { day = number; }), valid ? kNoException : InvalidDay);
         QCOMPARE(int(day), valid ? number : 3);
     }
 
@@ -142,14 +133,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(int, number);
-        const QString expectedError = number ? QString() : InvalidDay;
-        QCOMPARE(ErrorOf([&] { QCOMPARE(TvxWeekday(name).Get(), number); }), expectedError);
+        const QString expectedError = number ? kNoException : InvalidDay;
+        QCOMPARE(MessageOf([&] { QCOMPARE(TvxWeekday(name).Get(), number); }), expectedError);
 
         TvxWeekday day(2);
-        QCOMPARE(ErrorOf([&] { day.Set(name); }), expectedError);
+        QCOMPARE(MessageOf([&] { day.Set(name); }), expectedError);
         QCOMPARE(day.Get(), number ? number : 2);
         day.Set(2);
-        QCOMPARE(ErrorOf([&] { day = name; }), expectedError);
+        QCOMPARE(MessageOf([&] { day = name; }), expectedError);
         QCOMPARE(day.Get(), number ? number : 2);
     }
 
@@ -173,7 +164,7 @@ private Q_SLOTS:
         const auto fromName = CopyInitialised<TvxWeekday>(QStringLiteral("sáb"));
         QVERIFY(fromName);
         QCOMPARE(fromName->Get(), 7);
-        QCOMPARE(ErrorOf([] { CopyInitialised<TvxWeekday>(8); }), InvalidDay);
+        QCOMPARE(MessageOf([] { CopyInitialised<TvxWeekday>(8); }), InvalidDay);
     }
 };
 

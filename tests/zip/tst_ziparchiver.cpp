@@ -1,3 +1,4 @@
+#include "Raised.h"
 #include "TestFiles.h"
 #include "ZipLayout.h"
 #include "rtl/Exceptions.h"
@@ -48,7 +49,7 @@ void WriteArchive(const QString& path, const QByteArray& password, const QString
     QBuffer stream;
     stream.setData(content);
     stream.open(QIODevice::ReadOnly);
-    zip.AddFromStream(name, stream, true, 0, 0, 0x20, when);
+    zip.AddFromStream(name, stream, true, 0, 0, ZipArchiver::AttrArchive, when);
     zip.CloseArchive();
 }
 
@@ -63,16 +64,6 @@ QByteArray Extract(const QString& path, const QByteArray& password, const QStrin
     zip.ExtractToStream(name, stream);
     zip.CloseArchive();
     return stream.data();
-}
-
-QString MessageOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return QStringLiteral("<no exception>");
 }
 
 QString RunProgram(const QString& program, const QStringList& arguments,
