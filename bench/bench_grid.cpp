@@ -14,6 +14,7 @@
 #include "grid/GridTableView.h"
 
 #include <QPixmap>
+
 #include <benchmark/benchmark.h>
 #include <memory>
 

@@ -13,13 +13,14 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
 #include <array>
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 #include <zlib.h>
 #ifdef OFERTIS_HAVE_SIMDJSON
 #include <simdjson.h>

@@ -4,12 +4,13 @@
 //
 // Run: build/test/bin/bench_report (counters: bytes = PDF size, pages).
 
-#include "model/Uvxlicitacaotecnicaproposta.h"
 #include "app/ProposalReport.h"
+#include "model/Uvxlicitacaotecnicaproposta.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 namespace {

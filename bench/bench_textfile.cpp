@@ -1,6 +1,7 @@
 #include "util/Uvxtextfile.h"
 
 #include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 namespace {

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
 #include <cstdint>
 #include <cstdio>
 

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <cstdint>
 #include <cstdlib>
 

@@ -6,6 +6,7 @@
 #include "rtl/Exceptions.h"
 
 #include <QStringDecoder>
+
 #include <cstdint>
 #include <cstdlib>
 

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <cstdint>
 #include <cstdlib>
 

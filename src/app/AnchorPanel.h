@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QRect>
+
 #include <vector>
 
 // A panel whose children keep a designed geometry and follow the panel's

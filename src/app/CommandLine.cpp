@@ -2,6 +2,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+
 #include <algorithm>
 
 #ifndef OFERTIS_VERSION

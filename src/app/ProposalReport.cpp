@@ -16,6 +16,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextLayout>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>

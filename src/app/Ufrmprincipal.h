@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QString>
+
 #include <memory>
 
 class AnchorPanel;

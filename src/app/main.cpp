@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <QTimer>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>

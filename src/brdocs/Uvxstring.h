@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+
 #include <string>
 
 // A text value with 1-based positions and text operations for Portuguese

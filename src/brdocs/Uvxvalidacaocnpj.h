@@ -3,6 +3,7 @@
 #include "brdocs/Uvxstring.h"
 
 #include <QString>
+
 #include <array>
 
 // The CNPJ check: form and modulus-11 check digits of a company's

@@ -3,6 +3,7 @@
 #include "brdocs/Uvxstring.h"
 
 #include <QString>
+
 #include <array>
 
 // The CPF check: form and modulus-11 check digits of a person's taxpayer

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
+
 #include <map>
 #include <tuple>
 

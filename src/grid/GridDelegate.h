@@ -2,6 +2,7 @@
 
 #include <QStyledItemDelegate>
 #include <QValidator>
+
 #include <vector>
 
 class GridTableView;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+
 #include <functional>
 #include <vector>
 

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QStringList>
+
 #include <algorithm>
 #include <numeric>
 

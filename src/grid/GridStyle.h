@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QObject>
 #include <QPalette>
+
 #include <optional>
 
 // A look for one part of a grid: font, text colour and background colour.

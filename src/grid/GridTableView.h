@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTreeView>
+
 #include <exception>
 #include <functional>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "json/JsonDocument.h"
 
 #include "json/JsonWriter.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>

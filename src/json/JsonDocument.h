@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+
 #include <cstdint>
 #include <limits>
 #include <memory>

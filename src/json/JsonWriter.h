@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+
 #include <string_view>
 
 // Builds JSON text without any whitespace. Strings escape only the backslash

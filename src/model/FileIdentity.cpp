@@ -1,6 +1,7 @@
 #include "model/FileIdentity.h"
 
 #include <QFile>
+
 #include <sys/stat.h>
 
 FileIdentity FileIdentity::Of(const QString& Path)

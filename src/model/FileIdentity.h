@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+
 #include <cstdint>
 
 // What identifies a file on disk at one moment: which file it is (device and

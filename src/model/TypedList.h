@@ -3,6 +3,7 @@
 #include "rtl/Exceptions.h"
 
 #include <QString>
+
 #include <algorithm>
 #include <vector>
 

@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+
 #include <array>
 #include <charconv>
 #include <cmath>

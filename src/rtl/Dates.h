@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+
 #include <cstdint>
 
 // Dates as the run-time library handles them, on QDate.

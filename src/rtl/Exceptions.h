@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+
 #include <exception>
 
 // The run-time library's exception classes: a message in a QString, given to

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QPointer>
 #include <QWidget>
+
 #include <optional>
 #include <utility>
 

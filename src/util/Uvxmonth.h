@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringView>
+
 #include <array>
 
 // A month of a year, with Brazilian Portuguese names. Month 0 only in a

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QStringDecoder>
+
 #include <array>
 #include <cstring>
 #include <sys/stat.h>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+
 #include <cstdio>
 
 // A line-oriented text file on the C library's buffered streams, opened with a

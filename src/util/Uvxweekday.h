@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+
 #include <array>
 
 // A day of the week, 1 = Domingo ... 7 = Sábado, with Brazilian Portuguese

@@ -11,16 +11,17 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QtEndian>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/unzip.h>
+#include <quazip/zip.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <optional>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/unzip.h>
-#include <quazip/zip.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>

@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <optional>
 
 // Proposal files written by the model's own writer, and the main window

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+
 #include <functional>
 
 namespace {

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
+
 #include <cstdio>
 #include <optional>
 #include <sys/stat.h>

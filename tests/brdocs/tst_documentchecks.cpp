@@ -7,6 +7,7 @@
 #include <QList>
 #include <QRandomGenerator>
 #include <QTest>
+
 #include <algorithm>
 #include <array>
 #include <limits>

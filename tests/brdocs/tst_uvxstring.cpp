@@ -2,6 +2,7 @@
 #include "rtl/Exceptions.h"
 
 #include <QTest>
+
 #include <cstring>
 #include <type_traits>
 

@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 #include <QTest>
+
 #include <array>
 #include <vector>
 

@@ -4,6 +4,7 @@
 #include "rtl/Exceptions.h"
 
 #include <QTest>
+
 #include <memory>
 #include <stdexcept>
 

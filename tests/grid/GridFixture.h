@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+
 #include <optional>
 
 // One question as the window appends it to the answers table.

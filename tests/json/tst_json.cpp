@@ -1,5 +1,6 @@
 #include "json/JsonDocument.h"
 #include "json/JsonWriter.h"
+
 #include <QStringDecoder>
 #include <QTest>
 

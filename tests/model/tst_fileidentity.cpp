@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <functional>
 #include <sys/stat.h>
 #include <utime.h>

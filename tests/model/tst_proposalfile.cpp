@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <zlib.h>
 
 using namespace fixtures;

@@ -1,8 +1,8 @@
 #include "ProposalFixtures.h"
+#include "json/JsonDocument.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
 #include "rtl/Exceptions.h"
 
-#include "json/JsonDocument.h"
 #include <QTest>
 
 using namespace fixtures;

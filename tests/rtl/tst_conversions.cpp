@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QTest>
+
 #include <clocale>
 #include <cmath>
 #include <cstring>

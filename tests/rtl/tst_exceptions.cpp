@@ -2,6 +2,7 @@
 #include "rtl/Guarded.h"
 
 #include <QTest>
+
 #include <stdexcept>
 
 class TestExceptions : public QObject

@@ -3,6 +3,7 @@
 #include "rtl/Exceptions.h"
 
 #include <QString>
+
 #include <utility>
 
 // What MessageOf gives when the call raised nothing.

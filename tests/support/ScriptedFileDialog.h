@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+
 #include <deque>
 
 // Answers the file-open dialog in place of the user while it lives: each

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+
 #include <deque>
 
 // Answers every message box in place of the user while it lives, and records

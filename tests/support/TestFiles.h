@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
 #include <sys/resource.h>
 
 // Small helpers that tests share: whole files, outside programs, and write

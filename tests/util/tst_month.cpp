@@ -3,6 +3,7 @@
 #include "util/Uvxmonth.h"
 
 #include <QTest>
+
 #include <limits>
 #include <type_traits>
 

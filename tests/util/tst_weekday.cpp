@@ -3,6 +3,7 @@
 #include "util/Uvxweekday.h"
 
 #include <QTest>
+
 #include <optional>
 #include <type_traits>
 
