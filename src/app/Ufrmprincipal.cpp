@@ -16,6 +16,7 @@
 #include "grid/DataGrid.h"
 #include "grid/GridColumn.h"
 #include "grid/GridTableView.h"
+#include "model/FileIdentity.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
 #include "rtl/Conversions.h"
 #include "rtl/Exceptions.h"
@@ -427,6 +428,7 @@ void TfrmPrincipal::AbrirArquivoEscolhido(const QString& Escolhido)
     NomeArquivo = Escolhido;
     CarregarProposta();
     desfazer.Dismiss();
+    IdentidadeArquivo = FileIdentity::Of(NomeArquivo);
     pnlFornecedor->setEnabled(true);
     AtualizarAcoesImpressao();
     LembrarArquivo(NomeArquivo);
@@ -508,6 +510,9 @@ void TfrmPrincipal::VerificarVersao(int Versao, int SubVersao)
 
 void TfrmPrincipal::CarregarTela()
 {
+    // The rows first, made aside: a fill that fails leaves the table and
+    // every field on screen as they were.
+    CarregarRespostas();
     edtEntidade->setText(Proposta->DescricaoEntidade);
     edtNumeroLicitacao->setText(IntToStr(Proposta->CodLicitacao));
     edtExercicioLicitacao->setText(IntToStr(Proposta->Exercicio));
@@ -529,35 +534,41 @@ void TfrmPrincipal::CarregarTela()
     edtDocumento->PlaceText(Proposta->DocumentoFornecedor);
     edtNomeFornecedor->setText(Proposta->NomeFornecedor);
     edtNomeFornecedor->setCursorPosition(0);
-    CarregarRespostas();
 }
 
 void TfrmPrincipal::CarregarRespostas()
 {
+    // Filled aside, then put in the table's place whole: the grid is rebuilt
+    // once, and a fill that fails leaves the table shown as it was.
+    MemTable novas;
+    AnswersTable::DefineFields(novas);
+    novas.Open();
+    {
+        const FlagGuard carregando(Carregando);
+        AppendRows(novas);
+    }
     memRespostas->Close();
     memRespostas->Open();
     {
-        // Runs last: the table ends on its first row and the grid is rebuilt once.
-        ScopeExit fim([this]() noexcept {
-            if (memRespostas->State() != DataSetState::Browse)
-                memRespostas->Cancel();
-            memRespostas->First();
-            memRespostas->EnableControls();
-        });
-        const FlagGuard carregando(Carregando);
+        // The grid is rebuilt once, when the rows are in place.
         memRespostas->DisableControls();
-        AppendRows();
+        ScopeExit fim([this]() noexcept { memRespostas->EnableControls(); });
+        memRespostas->TakeRows(novas);
     }
     grdRespostasDBTableView->FullExpand();
 }
 
-void TfrmPrincipal::AppendRows()
+std::function<void(int)> TfrmPrincipal::FillRowHook;
+
+void TfrmPrincipal::AppendRows(MemTable& tabela)
 {
-    AnswersTable::Fields campos(*memRespostas);
+    AnswersTable::Fields campos(tabela);
     const TypedList<TvxLicitacaoTecnicaProposta_Questao>& respostas = Proposta->Respostas;
     for (int i = 0; i < respostas.Count(); ++i) {
+        if (FillRowHook)
+            FillRowHook(i);
         const TvxLicitacaoTecnicaProposta_Questao& q = respostas.Items(i);
-        memRespostas->Append();
+        tabela.Append();
         campos.Store(q);
         // Built from the row's own fields, as the table holds them.
         campos.FatorDesc.SetAsString(campos.CodFator.AsString() + QStringLiteral(") ") +
@@ -565,7 +576,7 @@ void TfrmPrincipal::AppendRows()
         campos.QuestaoDesc.SetAsString(campos.CodFator.AsString() + QLatin1Char('.') +
                                        campos.NumeroQuestao.AsString() + QStringLiteral(") ") +
                                        campos.Questao.AsString());
-        memRespostas->Post();
+        tabela.Post();
     }
 }
 
@@ -691,6 +702,14 @@ void TfrmPrincipal::SalvarProposta()
         Avisar(QStringLiteral("CNPJ/CPF inválido."));
     if (edtNomeFornecedor->text().isEmpty())
         Avisar(QStringLiteral("Informar o Nome do Fornecedor."));
+    // Another program (or another Ofertis) may have written, replaced or
+    // removed the file since it was opened: its changes are not lost unasked.
+    const QString mudanca = IdentidadeArquivo.ChangeTo(FileIdentity::Of(NomeArquivo));
+    if (!mudanca.isEmpty() &&
+        !MsgConfirmacao(QStringLiteral("O arquivo \"%1\" mudou desde que foi aberto no Ofertis: "
+                                       "%2.\nDeseja gravar a proposta nele mesmo assim?")
+                            .arg(NomeArquivo, mudanca)))
+        Abort();
 
     Proposta->DocumentoFornecedor = documento;
     Proposta->NomeFornecedor = edtNomeFornecedor->text();
@@ -698,6 +717,7 @@ void TfrmPrincipal::SalvarProposta()
     if (!Proposta->SalvarArquivoJSON(NomeArquivo))
         Avisar(QStringLiteral("Erro ao carregar arquivo.\nCarregarClasseJSON"),
                Proposta->ErrorString());
+    IdentidadeArquivo = FileIdentity::Of(NomeArquivo);
     DesabilitarSalvar();
     MostrarMensagemPassageira(QStringLiteral("Proposta salva às %1")
                                   .arg(QTime::currentTime().toString(QStringLiteral("HH:mm"))));

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "model/FileIdentity.h"
+
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class AnchorPanel;
@@ -34,6 +37,10 @@ class TfrmPrincipal : public QMainWindow
 public:
     explicit TfrmPrincipal(QWidget* parent = nullptr);
     ~TfrmPrincipal() override;
+
+    // Called with each row's index as an open fills the answers: tests make
+    // the fill fail part-way with it.
+    static std::function<void(int)> FillRowHook;
 
     enum class TCloseAction
     {
@@ -109,7 +116,7 @@ private:
     void CarregarTela();
     void CarregarRespostas();
     // One row of the answers table per question of the model.
-    void AppendRows();
+    void AppendRows(MemTable& tabela);
 
     bool ArquivoCarregado() const;
     void SalvarProposta();
@@ -133,6 +140,8 @@ private:
     QString NomeArquivo;
     std::unique_ptr<TvxLicitacaoTecnicaProposta> Proposta;
     bool Carregando = false;
+    // The current file as it was on disk when it was opened or last saved.
+    FileIdentity IdentidadeArquivo;
     bool centered_ = false;
 
     QMenu* mniArquivo = nullptr;

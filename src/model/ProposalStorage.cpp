@@ -249,6 +249,13 @@ void WriteFile(const QString& Path, const QByteArray& Bytes)
                             .arg(Quoted(folder), SystemErrorText(error)));
     }
 
+    // A file with other names (hard links) is rewritten where it is, so that
+    // every name sees the new proposal.
+    if (exists && S_ISREG(existing.st_mode) && existing.st_nlink > 1) {
+        RewriteInPlace(path, Bytes, folder);
+        return;
+    }
+
     // The new file, beside the old one: without a name while it is written
     // (O_TMPFILE), where the file system allows, so that a program killed
     // meanwhile leaves nothing behind; else under a name of its own.
@@ -291,6 +298,11 @@ void WriteFile(const QString& Path, const QByteArray& Bytes)
     };
     if (!WriteAllAt(file.Get(), Bytes, 0))
         fail(errno);
+    // The old file's owner and group where the process may give them (root,
+    // or a group of the user's own), then its mode.
+    if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) &&
+        ::fchown(file.Get(), existing.st_uid, existing.st_gid) != 0)
+        (void)::fchown(file.Get(), ::geteuid(), existing.st_gid);
     if (exists && ::fchmod(file.Get(), existing.st_mode & 07777) != 0)
         fail(errno);
     if (::fsync(file.Get()) != 0)

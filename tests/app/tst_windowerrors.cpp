@@ -382,12 +382,16 @@ private Q_SLOTS:
             default:
                 break;
             }
+            // A file gone since it was opened is written only when the user
+            // says so: yes, here.
+            if (Case(kind) == Case::FolderRemovedBeforeSave)
+                w.boxes.setNextAnswer(MessageBox::IdYes);
             w.Save();
         } else {
             w.Open(path);
         }
 
-        QCOMPARE(w.boxes.count(), 1);
+        QCOMPARE(w.boxes.count(), Case(kind) == Case::FolderRemovedBeforeSave ? 2 : 1);
         QCOMPARE(w.boxes.last().text, message);
         QCOMPARE(w.boxes.last().caption, QStringLiteral("Aviso"));
         QCOMPARE(w.boxes.last().flags, unsigned(MessageBox::IconWarning));

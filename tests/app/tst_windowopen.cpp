@@ -112,6 +112,59 @@ private Q_SLOTS:
         QCOMPARE(w.Model()->TableRow(w.View()->currentIndex()), 0);
     }
 
+    // An open whose fill of the answers fails part-way leaves the earlier
+    // proposal everywhere: table, header, supplier, title, Save target and
+    // Save state; a later save writes the earlier proposal into its own file.
+    void failedFillLeavesTheEarlierProposal()
+    {
+        const QString first = WriteThreeFactors(QStringLiteral("primeira.Ofertis"));
+        Proposta other;
+        FillHeader(other);
+        other.DescricaoEntidade = QStringLiteral("Outra Entidade");
+        other.NomeFornecedor = QStringLiteral("Outro");
+        for (int i = 0; i < 50; ++i)
+            other.Respostas.Add(
+                MakeQuestao(i / 10 + 1, i + 1, QStringLiteral("F"), QStringLiteral("Q"), 3, 1));
+        const QString second = PathOf(QStringLiteral("segunda.Ofertis"));
+        QVERIFY(Write(second, other));
+
+        Window w;
+        w.Open(first);
+        w.TypeNome(QStringLiteral("Empresa"));
+        QVERIFY(w.SaveEnabled());
+        const QString title = w.form.windowTitle();
+        const QString entidade = w.Edit("edtEntidade")->text();
+        const int rows = w.Table()->RecordCount();
+        const QString footer = w.FooterSum(AnswersTable::PONTOFORNECEDOR);
+
+        TfrmPrincipal::FillRowHook = [](int row) {
+            if (row == 30)
+                throw std::bad_alloc();
+        };
+        w.Open(second);
+        TfrmPrincipal::FillRowHook = nullptr;
+
+        QCOMPARE(w.boxes.count(), 1); // the error, in the application's box
+        QCOMPARE(w.form.windowTitle(), title);
+        QCOMPARE(w.Edit("edtEntidade")->text(), entidade);
+        QCOMPARE(w.Nome()->text(), QStringLiteral("Empresa"));
+        QCOMPARE(w.Table()->RecordCount(), rows);
+        QCOMPARE(w.FooterSum(AnswersTable::PONTOFORNECEDOR), footer);
+        QCOMPARE(w.Score(0), std::optional<int>(1));
+        QVERIFY(w.SaveEnabled());
+
+        w.TypeDocumento(QStringLiteral("11222333000181"));
+        w.Save();
+        QCOMPARE(w.boxes.count(), 1);
+        Proposta saved;
+        QVERIFY(saved.AbrirArquivoJSON(first));
+        QCOMPARE(saved.NomeFornecedor, QStringLiteral("Empresa"));
+        QCOMPARE(saved.Respostas.Count(), rows);
+        Proposta untouched;
+        QVERIFY(untouched.AbrirArquivoJSON(second));
+        QCOMPARE(untouched.NomeFornecedor, QStringLiteral("Outro"));
+    }
+
     void supplierDocumentChoosesTheButton_data()
     {
         QTest::addColumn<QString>("documento");

@@ -10,6 +10,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace window;
 
 namespace {
@@ -348,6 +351,136 @@ private Q_SLOTS:
         QVERIFY(w.SaveEnabled());
     }
 
+    // A file another program changed, replaced or removed after it was opened
+    // is written over only when the user says so; No leaves file and window
+    // as they are.
+    void fileChangedSinceOpenedAsksFirst_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("rewritten")
+            << QStringLiteral("rewritten") << QStringLiteral("foi alterado por outro programa");
+        QTest::newRow("replaced") << QStringLiteral("replaced")
+                                  << QStringLiteral("foi substituído por outro arquivo");
+        QTest::newRow("link") << QStringLiteral("link")
+                              << QStringLiteral("foi trocado por um link simbólico");
+        QTest::newRow("removed") << QStringLiteral("removed") << QStringLiteral("não existe mais");
+    }
+    void fileChangedSinceOpenedAsksFirst()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, cause);
+        const QString path = WriteProposal(QStringLiteral("mudou.Ofertis"));
+        const QString other = WriteProposal(QStringLiteral("outra.Ofertis"), QString(),
+                                            QStringLiteral("Outro Fornecedor Ltda"));
+        Window w;
+        w.Open(path);
+        w.TypeDocumento(QStringLiteral("11222333000181"));
+        w.TypeNome(QStringLiteral("Empresa"));
+
+        const QString target = dir.filePath(QStringLiteral("alvo.Ofertis"));
+        if (change == QStringLiteral("rewritten")) {
+            QTest::qSleep(20);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const QByteArray bytes = file.readAll();
+            file.seek(0);
+            file.write(bytes);
+            file.write("x");
+        } else if (change == QStringLiteral("replaced")) {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::copy(other, path));
+        } else if (change == QStringLiteral("link")) {
+            QVERIFY(QFile::copy(other, target));
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::link(target, path));
+        } else {
+            QVERIFY(QFile::remove(path));
+        }
+        const QByteArray before = QFileInfo::exists(path) ? ReadAll(path) : QByteArray();
+
+        w.boxes.setNextAnswer(MessageBox::IdNo);
+        w.Save();
+        QCOMPARE(w.boxes.count(), 1);
+        QCOMPARE(w.boxes.last().caption, QStringLiteral("Confirmação"));
+        QVERIFY2(w.boxes.last().text.contains(cause), qPrintable(w.boxes.last().text));
+        QVERIFY(w.boxes.last().text.contains(path));
+        QVERIFY(w.SaveEnabled());
+        QCOMPARE(QFileInfo::exists(path) ? ReadAll(path) : QByteArray(), before);
+
+        w.boxes.setNextAnswer(MessageBox::IdYes);
+        w.Save();
+        QCOMPARE(w.boxes.count(), 2);
+        QVERIFY(!w.SaveEnabled());
+        Proposta saved;
+        QVERIFY(saved.AbrirArquivoJSON(path));
+        QCOMPARE(saved.NomeFornecedor, QStringLiteral("Empresa"));
+
+        // Once saved, the file is the window's own again: no question.
+        w.TypeNome(QStringLiteral(" SA"));
+        w.Save();
+        QCOMPARE(w.boxes.count(), 2);
+        QVERIFY(!w.SaveEnabled());
+    }
+
+    // Every name of a hard-linked proposal sees the saved one; the owner,
+    // group and mode of the file stay as they were.
+    void saveKeepsLinksOwnerAndMode()
+    {
+        const QString path = WriteProposal(QStringLiteral("ligado.Ofertis"));
+        const QString second = dir.filePath(QStringLiteral("segundo-nome.Ofertis"));
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()),
+                 0);
+        const bool root = ::geteuid() == 0;
+        if (root)
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::ReadOther));
+        struct stat before;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+        Window w;
+        w.Open(path);
+        w.TypeDocumento(QStringLiteral("11222333000181"));
+        w.TypeNome(QStringLiteral("Empresa"));
+        w.Save();
+        if (!root) {
+            // A read-only file refuses an unprivileged save: nothing else to see.
+            QVERIFY(w.SaveEnabled());
+            return;
+        }
+        QCOMPARE(w.boxes.count(), 0);
+        Proposta viaSecond;
+        QVERIFY(viaSecond.AbrirArquivoJSON(second));
+        QCOMPARE(viaSecond.NomeFornecedor, QStringLiteral("Empresa"));
+        struct stat after;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_nlink, before.st_nlink);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        QCOMPARE(after.st_mode, before.st_mode);
+    }
+
+    // A replaced file keeps the owner and group it had.
+    void replacedFileKeepsItsOwner()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root may give a file to another user");
+        const QString path = WriteProposal(QStringLiteral("dono.Ofertis"));
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        Window w;
+        w.Open(path);
+        w.TypeDocumento(QStringLiteral("11222333000181"));
+        w.TypeNome(QStringLiteral("Empresa"));
+        w.Save();
+        QCOMPARE(w.boxes.count(), 0);
+        struct stat after;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_uid, uid_t(65534));
+        QCOMPARE(after.st_gid, gid_t(65534));
+    }
+
     void emptyScoreIsWrittenAsZero()
     {
         const QString path = WriteProposal(QStringLiteral("vazio.Ofertis"));
@@ -447,9 +580,13 @@ private Q_SLOTS:
                 limit.emplace(64);
                 break;
             }
+            // A file gone or replaced since it was opened is written only
+            // when the user says so: yes, here.
+            if (Obstacle(obstacle) != Obstacle::FullDisk)
+                w.boxes.setNextAnswer(MessageBox::IdYes);
             w.Save();
         }
-        QCOMPARE(w.boxes.count(), 1);
+        QCOMPARE(w.boxes.count(), Obstacle(obstacle) == Obstacle::FullDisk ? 1 : 2);
         QCOMPARE(w.boxes.last().text, kErroSalvar);
         QCOMPARE(w.boxes.last().caption, QStringLiteral("Aviso"));
         QVERIFY(w.SaveEnabled());
@@ -476,7 +613,7 @@ private Q_SLOTS:
         QCOMPARE(Mode(path), kPermissions);
 
         w.Save();
-        QCOMPARE(w.boxes.count(), 1);
+        QCOMPARE(w.boxes.count(), Obstacle(obstacle) == Obstacle::FullDisk ? 1 : 2);
         QVERIFY(!w.SaveEnabled());
         QCOMPARE(Mode(path), kPermissions);
         Proposta saved;
