@@ -7,6 +7,7 @@
 #include "rtl/Exceptions.h"
 
 #include <QBuffer>
+#include <QLocale>
 
 #include <limits>
 
@@ -157,6 +158,19 @@ QString EntryFailure(const QString& path, const Exception& error)
     return Damaged(path);
 }
 
+QString TooLarge(const QString& path, const QString& why)
+{
+    return QStringLiteral("O arquivo %1 é grande demais para o Ofertis: %2.")
+        .arg(Quoted(path), why);
+}
+
+QString TooManyQuestions()
+{
+    return QStringLiteral("a proposta passa de %1 questões")
+        .arg(QLocale(QLocale::Portuguese, QLocale::Brazil)
+                 .toString(TvxLicitacaoTecnicaProposta::MaxQuestoes));
+}
+
 // A ZIP archive starts with a local header, or is the end record alone.
 bool LooksLikeArchive(const QByteArray& bytes)
 {
@@ -255,9 +269,18 @@ bool TvxLicitacaoTecnicaProposta::CarregarClasseJSON(const QString& Text)
 
 bool TvxLicitacaoTecnicaProposta::CarregarClasseJSON(const JsonDocument& document)
 {
-    Respostas.Clear();
+    if (document.TooManyValues())
+        throw EPropostaGrande(QStringLiteral("o documento passa de %1 valores")
+                                  .arg(QLocale(QLocale::Portuguese, QLocale::Brazil)
+                                           .toString(qulonglong(MaxValoresJson))));
     // Only an object has members: any other top-level value reads as none.
     const JsonValue root = document.Root().IsObject() ? document.Root() : JsonValue();
+    const JsonValue respostas = root.Member(u"respostas");
+    const std::vector<JsonValue> elements = respostas.Elements();
+    // Refused before anything is taken in: the model stays as it was.
+    if (elements.size() > std::size_t(MaxQuestoes))
+        throw EPropostaGrande(TooManyQuestions());
+    Respostas.Clear();
 
     Versao = GetIntValue(u"Versao", root);
     SubVersao = GetIntValue(u"SubVersao", root);
@@ -270,10 +293,8 @@ bool TvxLicitacaoTecnicaProposta::CarregarClasseJSON(const JsonDocument& documen
     DocumentoFornecedor = GetStringValue(u"DocumentoFornecedor", root);
     NomeFornecedor = GetStringValue(u"NomeFornecedor", root);
 
-    const JsonValue respostas = root.Member(u"respostas");
     if (!respostas.IsArray())
         throw Exception(QStringLiteral("O documento da proposta não tem a lista \"respostas\"."));
-    const std::vector<JsonValue> elements = respostas.Elements();
     Respostas.Reserve(static_cast<int>(elements.size()));
     for (const JsonValue& element : elements) {
         if (!element.IsObject())
@@ -334,7 +355,16 @@ bool TvxLicitacaoTecnicaProposta::SalvarArquivoJSON(const QString& Path)
 {
     ErrorText.clear();
     try {
+        // Nothing is written that the program would then refuse to open.
+        if (Respostas.Count() > MaxQuestoes)
+            throw Exception(
+                QStringLiteral("A proposta não pode ser gravada: %1.").arg(TooManyQuestions()));
         QByteArray bytes = EntryBytes(*this);
+        if (bytes.size() > ZipArchiver::MaxEntrySize)
+            throw Exception(QStringLiteral("A proposta não pode ser gravada: o documento teria %1 "
+                                           "MiB, e o Ofertis abre até %2 MiB.")
+                                .arg(bytes.size() >> 20)
+                                .arg(ZipArchiver::MaxEntrySize >> 20));
         QBuffer stream(&bytes);
         stream.open(QIODevice::ReadOnly);
         Compress(Path, stream);
@@ -368,7 +398,13 @@ bool TvxLicitacaoTecnicaProposta::AbrirArquivoJSON(const QString& Path)
         return false;
     try {
         // Read as UTF-8 where it lies; the reader skips exactly one leading BOM.
-        return CarregarClasseJSON(JsonDocument::ParseUtf8(entry));
+        return CarregarClasseJSON(JsonDocument::ParseUtf8(entry, MaxValoresJson));
+    } catch (const EPropostaGrande& error) {
+        ErrorText = TooLarge(Path, error.Message());
+        return false;
+    } catch (const std::bad_alloc&) {
+        ErrorText = TooLarge(Path, QStringLiteral("falta memória para abri-lo"));
+        return false;
     } catch (...) {
         ErrorText = NotAProposal(Path);
         return false;

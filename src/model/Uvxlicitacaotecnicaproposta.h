@@ -2,10 +2,13 @@
 
 #include "json/JsonDocument.h"
 #include "model/TypedList.h"
+#include "rtl/Exceptions.h"
 #include "zip/ZipArchiver.h"
 
 #include <QString>
 #include <QStringView>
+
+#include <cstddef>
 
 class QIODevice;
 
@@ -41,6 +44,14 @@ struct TvxLicitacaoTecnicaProposta_Dados
     bool operator==(const TvxLicitacaoTecnicaProposta_Dados&) const = default;
 };
 
+// A proposal beyond what the program holds: more questions than MaxQuestoes,
+// or a document of more JSON values than MaxValoresJson.
+class EPropostaGrande : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
 // A technical proposal in memory, with the archiver that reads and writes
 // its file.
 class TvxLicitacaoTecnicaProposta : public TvxLicitacaoTecnicaProposta_Dados
@@ -51,6 +62,14 @@ public:
 
     TvxLicitacaoTecnicaProposta(const TvxLicitacaoTecnicaProposta&) = delete;
     TvxLicitacaoTecnicaProposta& operator=(const TvxLicitacaoTecnicaProposta&) = delete;
+
+    // What the program opens, checked before the memory is taken, so that
+    // any proposal it accepts fits in about 1 GiB: up to a million questions,
+    // and a document of at most 16 JSON values (keys included) per question
+    // allowed. A save that would go past these, or past the entry size the
+    // reader accepts (256 MiB), writes nothing.
+    static constexpr int MaxQuestoes = 1000000;
+    static constexpr std::size_t MaxValoresJson = std::size_t(16) * MaxQuestoes + 4096;
 
     // The proposal's data alone, to copy or to assign to.
     TvxLicitacaoTecnicaProposta_Dados& Dados() { return *this; }

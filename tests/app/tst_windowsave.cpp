@@ -388,8 +388,11 @@ private Q_SLOTS:
             file.write(bytes);
             file.write("x");
         } else if (change == QStringLiteral("replaced")) {
-            QVERIFY(QFile::remove(path));
-            QVERIFY(QFile::copy(other, path));
+            // As a program that saves through a new file does.
+            QVERIFY(QFile::copy(other, target));
+            QCOMPARE(::rename(QFile::encodeName(target).constData(),
+                              QFile::encodeName(path).constData()),
+                     0);
         } else if (change == QStringLiteral("link")) {
             QVERIFY(QFile::copy(other, target));
             QVERIFY(QFile::remove(path));

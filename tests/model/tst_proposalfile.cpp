@@ -655,6 +655,68 @@ private Q_SLOTS:
         QCOMPARE(FilesIn(dir.path()), QStringList{QStringLiteral("p.Ofertis")});
     }
 
+    // Limits checked before the memory is taken: one question or one value
+    // too many is refused as too large, and the model keeps what it had.
+    void tooLargeIsRefusedBeforeItIsHeld_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QByteArray questions = "{\"respostas\":[";
+        questions.reserve(3 * Model::MaxQuestoes + 32);
+        for (int i = 0; i <= Model::MaxQuestoes; ++i)
+            questions += i == 0 ? "{}" : ",{}";
+        questions += "]}";
+        QTest::newRow("one question too many") << questions;
+        QByteArray values = "{\"respostas\":[],\"x\":[";
+        values.reserve(qsizetype(2 * Model::MaxValoresJson + 32));
+        for (std::size_t i = 0; i < Model::MaxValoresJson; ++i)
+            values += i == 0 ? "0" : ",0";
+        values += "]}";
+        QTest::newRow("one value too many") << values;
+    }
+    void tooLargeIsRefusedBeforeItIsHeld()
+    {
+        QFETCH(QByteArray, entry);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("grande.Ofertis"));
+        Model writer;
+        QBuffer stream(&entry);
+        stream.open(QIODevice::ReadOnly);
+        writer.Compress(path, stream);
+
+        Model model;
+        FillExample(model);
+        QVERIFY(!model.AbrirArquivoJSON(path));
+        QVERIFY2(model.ErrorString().contains(QStringLiteral("grande demais para o Ofertis")),
+                 qPrintable(model.ErrorString()));
+        QCOMPARE(model.DescricaoEntidade, QStringLiteral("Prefeitura Municipal de Exemplo"));
+        QCOMPARE(model.Respostas.Count(), 2);
+    }
+
+    // A million questions open; a save of more writes nothing.
+    void aMillionQuestionsAndNoMore()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("milhao.Ofertis"));
+        Model model;
+        FillExample(model);
+        model.Respostas.Clear();
+        model.Respostas.Reserve(Model::MaxQuestoes + 1);
+        for (int i = 0; i < Model::MaxQuestoes; ++i)
+            model.Respostas.Add(
+                MakeQuestao(i / 1000 + 1, i + 1, QStringLiteral("F"), QStringLiteral("Q"), 5, 1));
+        QVERIFY2(model.SalvarArquivoJSON(path), qPrintable(model.ErrorString()));
+        Model read;
+        QVERIFY2(read.AbrirArquivoJSON(path), qPrintable(read.ErrorString()));
+        QCOMPARE(read.Respostas.Count(), Model::MaxQuestoes);
+
+        const QByteArray before = ReadAll(path);
+        model.Respostas.Add(MakeQuestao(1, 0, QStringLiteral("F"), QStringLiteral("Q"), 5, 1));
+        QVERIFY(!model.SalvarArquivoJSON(path));
+        QVERIFY2(model.ErrorString().contains(QStringLiteral("não pode ser gravada")),
+                 qPrintable(model.ErrorString()));
+        QCOMPARE(ReadAll(path), before);
+    }
+
     // Why a file operation failed, cleared by the next success.
     void errorStringSaysWhyAndIsClearedOnSuccess()
     {
