@@ -75,7 +75,7 @@ QCommandLineOption ToOption(const OptionSpec& spec, bool hidden)
     return option;
 }
 
-// The spec of the option named `name` (without its dashes), if any.
+// The description of the option named `name` (without its dashes), if any.
 const OptionSpec* Find(const QString& name)
 {
     for (const auto* list : {&Options(), &QtOptions()}) {

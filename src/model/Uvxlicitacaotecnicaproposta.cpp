@@ -456,25 +456,8 @@ QByteArray TvxLicitacaoTecnicaProposta::ExtractEntry(const QString& Path)
 
 void TvxLicitacaoTecnicaProposta::Decompress(const QString& Path, QIODevice& Stream)
 {
-    RequirePassword();
-    Zip.FileName = Path;
-    QByteArray bytes = ProposalStorage::ReadFile(Path);
-    if (!LooksLikeArchive(bytes))
-        throw Exception(NotAProposal(Path));
-    QBuffer archive(&bytes);
-    archive.open(QIODevice::ReadOnly);
-    // The archiver goes before the buffer it reads.
-    ZipArchiver reader;
-    reader.Password = Zip.Password;
-    try {
-        reader.OpenArchive(archive, false);
-    } catch (const Exception&) {
-        throw Exception(Damaged(Path));
-    }
-    try {
-        reader.ExtractToStream(EntryName, Stream);
-    } catch (const Exception& error) {
-        throw Exception(EntryFailure(Path, error));
-    }
-    reader.CloseArchive();
+    const QByteArray entry = ExtractEntry(Path);
+    if (Stream.write(entry) != entry.size())
+        throw Exception(QStringLiteral("Não foi possível gravar o conteúdo do arquivo %1: %2.")
+                            .arg(Quoted(Path), Stream.errorString()));
 }

@@ -195,7 +195,7 @@ private Q_SLOTS:
         QCOMPARE(f.CurrentRow(), 2);
     }
 
-    // Part 1.3: an editor opened and confirmed posts its row, changed or not;
+    // An editor opened and confirmed posts its row, changed or not;
     // one left with Escape posts nothing.
     void confirmedEditorPostsAnUnchangedValue()
     {
