@@ -23,49 +23,6 @@ QString ThreeDigits(int value)
     return value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
-char16_t UnitOf(QChar c)
-{
-    return c.unicode();
-}
-char16_t UnitOf(QLatin1Char c)
-{
-    return c.unicode();
-}
-char16_t UnitOf(char c)
-{
-    return char16_t(static_cast<unsigned char>(c));
-}
-
-// The digits of a number's text, in any of its forms.
-template <typename View> bool ToInt32Of(View text, int& value)
-{
-    qsizetype i = 0;
-    const bool negative = !text.isEmpty() && UnitOf(text[0]) == u'-';
-    if (negative)
-        ++i;
-    if (i == text.size())
-        return false;
-    const qint64 limit = negative ? -qint64(std::numeric_limits<int>::min())
-                                  : qint64(std::numeric_limits<int>::max());
-    qint64 result = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = UnitOf(text[i]);
-        if (c < u'0' || c > u'9')
-            return false;
-        result = result * 10 + (c - u'0');
-        if (result > limit)
-            return false;
-    }
-    value = static_cast<int>(negative ? -result : result);
-    return true;
-}
-
-// A decimal 32-bit signed integer: an optional minus sign and digits only.
-bool ToInt32(QAnyStringView text, int& value)
-{
-    return text.visit([&value](auto view) { return ToInt32Of(view, value); });
-}
-
 // The entry's bytes: the BOM, then GetJSON's text in UTF-8 with every line
 // break (CR LF, a lone CR, a lone LF) written as CR LF, the last line
 // included; written in one pass, room made at once for the longest it can be.
@@ -317,10 +274,12 @@ int TvxLicitacaoTecnicaProposta::GetIntValue(QStringView Name, const JsonValue& 
     const JsonValue value = Object.Member(Name);
     if (value.IsNone())
         return 0;
-    // A number's text is read where it lies, in the UTF-8 document too.
+    // A number's text is read where it lies, in the UTF-8 document too. JSON
+    // texts never start with a space or a plus sign, so StrToInt's leniency
+    // there takes nothing that a strict reading would refuse.
     int result = 0;
-    const bool ok = value.Type() == JsonType::Number ? ToInt32(value.NumberText(), result)
-                                                     : ToInt32(value.ToJson(), result);
+    const bool ok = value.Type() == JsonType::Number ? TryStrToInt(value.NumberText(), result)
+                                                     : TryStrToInt(value.ToJson(), result);
     return ok ? result : -1;
 }
 

@@ -123,15 +123,30 @@ QString Latin1(std::string_view s)
 
 } // namespace
 
-bool TryStrToInt(QStringView text, int& value)
+namespace {
+
+char16_t Unit(QChar c)
+{
+    return c.unicode();
+}
+char16_t Unit(QLatin1Char c)
+{
+    return c.unicode();
+}
+char16_t Unit(char c)
+{
+    return char16_t(static_cast<unsigned char>(c)); // a UTF-8 byte: never a digit past 0x7F
+}
+
+template <typename View> bool TryStrToIntOf(View text, int& value)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
-    while (i < n && text[i] == QLatin1Char(' '))
+    while (i < n && Unit(text[i]) == u' ')
         ++i;
     bool negative = false;
-    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
-        negative = text[i] == QLatin1Char('-');
+    if (i < n && (Unit(text[i]) == u'-' || Unit(text[i]) == u'+')) {
+        negative = Unit(text[i]) == u'-';
         ++i;
     }
     if (i == n)
@@ -141,15 +156,22 @@ bool TryStrToInt(QStringView text, int& value)
                                    ? -static_cast<std::int64_t>(std::numeric_limits<int>::min())
                                    : std::numeric_limits<int>::max();
     for (; i < n; ++i) {
-        const QChar c = text[i];
-        if (!IsDigit(c))
+        const char16_t c = Unit(text[i]);
+        if (c < u'0' || c > u'9')
             return false;
-        result = result * 10 + (c.unicode() - u'0');
+        result = result * 10 + (c - u'0');
         if (result > limit)
             return false;
     }
     value = static_cast<int>(negative ? -result : result);
     return true;
+}
+
+} // namespace
+
+bool TryStrToInt(QAnyStringView text, int& value)
+{
+    return text.visit([&value](auto view) { return TryStrToIntOf(view, value); });
 }
 
 int StrToInt(const QString& text)

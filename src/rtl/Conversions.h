@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -15,8 +16,9 @@
 int StrToInt(const QString& text);
 
 // StrToInt that reports failure instead of raising: false, with value
-// untouched, for every text StrToInt refuses.
-bool TryStrToInt(QStringView text, int& value);
+// untouched, for every text StrToInt refuses. Reads UTF-16, Latin-1 and
+// UTF-8 texts where they lie.
+bool TryStrToInt(QAnyStringView text, int& value);
 
 // The decimal text of a 32-bit integer.
 QString IntToStr(int value);
