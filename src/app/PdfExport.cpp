@@ -51,9 +51,12 @@ int ExportarPdf(const QString& proposta, const QString& saida)
             return Fail(QStringLiteral("O PDF não pode substituir o arquivo da proposta: ") +
                         saida);
 
-        const std::optional<QString> sha256 = ProposalReport::FileFingerprint(proposta);
+        // The window's text, then why, as the window's box shows it.
         TvxLicitacaoTecnicaProposta modelo;
-        if (!sha256 || !modelo.AbrirArquivoJSON(proposta))
+        if (!modelo.AbrirArquivoJSON(proposta))
+            return Fail(kErroAbrir + QLatin1Char('\n') + modelo.ErrorString());
+        const std::optional<QString> sha256 = ProposalReport::FileFingerprint(proposta);
+        if (!sha256)
             return Fail(kErroAbrir);
         if (!VersaoAceita(modelo))
             return Fail(kDesatualizado);

@@ -159,20 +159,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("cause");
         const QString open = QStringLiteral("Erro ao carregar arquivo.\nAbrirArquivoJSON\n");
-        QTest::newRow("wrong password") << QStringLiteral("password") << open;
-        QTest::newRow("missing") << QStringLiteral("missing") << open;
-        QTest::newRow("not a proposal") << QStringLiteral("text") << open;
+        QTest::newRow("wrong password")
+            << QStringLiteral("password") << open << QStringLiteral("foi gravado com outra senha");
+        QTest::newRow("missing") << QStringLiteral("missing") << open
+                                 << QStringLiteral("não existe");
+        QTest::newRow("not a proposal")
+            << QStringLiteral("text") << open << QStringLiteral("não é um arquivo de proposta");
         QTest::newRow("newer version")
             << QStringLiteral("newer")
             << QStringLiteral("Ofertis desatualizado.\nBaixe o Ofertis atualizado no site da "
-                              "Vertaluz Sistemas!\n");
+                              "Vertaluz Sistemas!\n")
+            << QString();
     }
 
     void aFileThatCannotBeOpened()
     {
         QFETCH(QString, kind);
         QFETCH(QString, message);
+        QFETCH(QString, cause);
         QTemporaryDir folder;
         const QString proposal = folder.filePath(QStringLiteral("proposta.Ofertis"));
         if (kind == QStringLiteral("password")) {
@@ -192,7 +198,16 @@ private Q_SLOTS:
         const QString pdf = folder.filePath(QStringLiteral("saida.pdf"));
         const Outcome outcome = Ofertis({QStringLiteral("--pdf"), proposal, pdf});
         QCOMPARE(outcome.code, 1);
-        QCOMPARE(outcome.err, message);
+        // The main text, then the cause on one line, as in the window's box.
+        if (cause.isEmpty()) {
+            QCOMPARE(outcome.err, message);
+        } else {
+            QVERIFY2(outcome.err.startsWith(message), qPrintable(outcome.err));
+            const QString why = outcome.err.mid(message.size());
+            QVERIFY2(why.contains(cause) && why.endsWith(QLatin1Char('\n')) &&
+                         why.count(QLatin1Char('\n')) == 1,
+                     qPrintable(outcome.err));
+        }
         QVERIFY(outcome.out.isEmpty());
         QVERIFY(!QFileInfo::exists(pdf));
         QCOMPARE(FilesIn(folder.path()), before);
