@@ -335,6 +335,15 @@ void WriteFile(const QString& Path, const QByteArray& Bytes)
                 QStringLiteral("Existe uma pasta com o nome do arquivo %1.").arg(Quoted(path)));
         FailWriting(path, error);
     }
+    // A save killed between naming its new file and putting it in place
+    // leaves that file under its temporary name: the next save clears it.
+    const QString prefix = QLatin1Char('.') + QFileInfo(path).fileName() + QLatin1Char('.');
+    const QDir dir(folder);
+    for (const QString& name :
+         dir.entryList({prefix + QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden)) {
+        if (name.size() == prefix.size() + 16 + 4)
+            ::unlink(Native(dir.filePath(name)).constData());
+    }
 }
 
 } // namespace ProposalStorage

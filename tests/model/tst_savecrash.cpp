@@ -90,6 +90,7 @@ private Q_SLOTS:
         // written; the first half builds the document in memory.
         QRandomGenerator random(1807);
         int killedBefore = 0;
+        int leftovers = 0;
         for (int round = 0; round < 30; ++round) {
             QFile::remove(target);
             QVERIFY(QFile::copy(oldCopy, target));
@@ -110,9 +111,28 @@ private Q_SLOTS:
             QCOMPARE(read.Respostas.Items(kQuestions - 1).PontuacaoFornecedor,
                      (kQuestions - 1) % 11);
             killedBefore += isOld ? 1 : 0;
-            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                     QStringList{QStringLiteral("proposta.Ofertis")});
+            // Nothing else, but the new file under its temporary name when the
+            // kill fell between naming it and putting it in place; whole, and
+            // cleared by the next save.
+            QStringList others =
+                QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            others.removeOne(QStringLiteral("proposta.Ofertis"));
+            for (const QString& other : std::as_const(others)) {
+                QVERIFY2(other.startsWith(QStringLiteral(".proposta.Ofertis.")) &&
+                             other.endsWith(QStringLiteral(".tmp")),
+                         qPrintable(other));
+                TvxLicitacaoTecnicaProposta left;
+                QVERIFY(left.AbrirArquivoJSON(folder + QLatin1Char('/') + other));
+                QCOMPARE(left.Respostas.Count(), kQuestions);
+                ++leftovers;
+            }
         }
+        TvxLicitacaoTecnicaProposta last;
+        FillLarge(last, QStringLiteral("final"));
+        QVERIFY(last.SalvarArquivoJSON(target));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("proposta.Ofertis")});
+        qInfo("%d kills left the new file under its temporary name", leftovers);
         qInfo("%d of 30 kills came before the new proposal was in place", killedBefore);
     }
 };
