@@ -3,6 +3,7 @@
 // offscreen), a bulk change of every score followed by the repaint, and the
 // grid's model regrouping the table without a widget.
 
+#include "GuiBenchMain.h"
 #include "app/AnswersGrid.h"
 #include "app/AnswersTable.h"
 #include "app/Application.h"
@@ -193,13 +194,5 @@ BENCHMARK(BM_PostOneRow)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGuiBenchmarks<Application>(argc, argv);
 }

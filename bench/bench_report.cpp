@@ -4,6 +4,7 @@
 //
 // Run: build/test/bin/bench_report (counters: bytes = PDF size, pages).
 
+#include "GuiBenchMain.h"
 #include "app/ProposalReport.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
 
@@ -92,13 +93,5 @@ BENCHMARK(BM_RenderPdf)->Apply(Sizes);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGuiBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -5,6 +5,7 @@
 // Goals: 10,000 questions shown in under 1 s, each bulk action on 10,000
 // rows under 200 ms, costs linear in the questions.
 
+#include "GuiBenchMain.h"
 #include "app/Application.h"
 #include "app/FileDialog.h"
 #include "app/MaskEdit.h"
@@ -170,13 +171,5 @@ BENCHMARK(BM_Save)->Apply(Sizes);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGuiBenchmarks<Application>(argc, argv);
 }
