@@ -1,11 +1,19 @@
-// The main window with proposals of 100, 10,000 and 100,000 questions:
-// opening a file and showing it (read, version gate, fill of the answers
-// table, grouping, expanding, first paint, offscreen), each bulk action
-// followed by the repaint, and a save (copy into the model and write).
-// Goals: 10,000 questions shown in under 1 s, each bulk action on 10,000
-// rows under 200 ms, costs linear in the questions.
+// The main window with proposals of 100, 10,000 and 100,000 questions
+// (1,000,000 too with OFERTIS_BENCH_LARGE set): opening a file and showing it
+// (read, version gate, fill of the answers table, grouping, expanding, first
+// paint, offscreen), each bulk action followed by the repaint, and a save
+// (copy into the model and write). Goals: 10,000 questions shown in under
+// 1 s, each bulk action on 10,000 rows under 200 ms and on 1,000,000 under
+// 1 s, costs linear in the questions.
+//
+// From start to first paint, beside the open's floor on the same file: a
+// fresh window opening the file in this process, and the whole program
+// started as `ofertis FILE` would be, in a child process whose peak resident
+// memory is reported above the empty window's, per byte of the JSON entry.
+// OFERTIS_BENCH_DIR names a folder that keeps the proposal files.
 
 #include "GuiBenchMain.h"
+#include "LeanProposal.h"
 #include "app/Application.h"
 #include "app/FileDialog.h"
 #include "app/MaskEdit.h"
@@ -14,10 +22,16 @@
 #include "model/Uvxlicitacaotecnicaproposta.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -54,7 +68,9 @@ QString ProposalFile(int questions)
         q.PontuacaoFornecedor = i % 5;
         proposta.Respostas.Add(q);
     }
-    const QString path = folder.filePath(QStringLiteral("proposta-%1.Ofertis").arg(questions));
+    const QString kept = qEnvironmentVariable("OFERTIS_BENCH_DIR");
+    const QString name = QStringLiteral("proposta-%1.Ofertis").arg(questions);
+    const QString path = kept.isEmpty() ? folder.filePath(name) : kept + QLatin1Char('/') + name;
     if (!proposta.SalvarArquivoJSON(path))
         qFatal("could not write %s", qPrintable(path));
     written[questions] = path;
@@ -109,11 +125,118 @@ private:
     std::unique_ptr<TfrmPrincipal> form_;
 };
 
+bool Large()
+{
+    return qEnvironmentVariableIsSet("OFERTIS_BENCH_LARGE");
+}
+
 void Sizes(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-    benchmark->Complexity(benchmark::oN);
+    benchmark->Arg(100)->Arg(10000)->Arg(100000);
+    if (Large())
+        benchmark->Arg(1000000);
+    benchmark->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 }
+
+// The sizes compared with the floor.
+void LargeSizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Arg(100000);
+    if (Large())
+        benchmark->Arg(1000000);
+    benchmark->Unit(benchmark::kMillisecond);
+}
+
+#ifdef OFERTIS_HAVE_SIMDJSON
+// The open's floor on the window's own file (see lean::OpenLean).
+void BM_OpenFloor(benchmark::State& state)
+{
+    const QString path = ProposalFile(static_cast<int>(state.range(0)));
+    TvxLicitacaoTecnicaProposta model;
+    const QByteArray password = model.Zip.Password;
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        if (!lean::OpenLean(path, password, parser, model)) {
+            state.SkipWithError("the lean read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(model.Respostas.Count());
+    }
+}
+BENCHMARK(BM_OpenFloor)->Apply(LargeSizes);
+#endif
+
+// A fresh window, shown, opening the file as the command line does, and
+// painted; closing it is not timed.
+void BM_StartToPaint(benchmark::State& state)
+{
+    const QString path = ProposalFile(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto form = std::make_unique<TfrmPrincipal>();
+        form->show();
+        form->AbrirArquivo(path);
+        benchmark::DoNotOptimize(form->grab());
+        state.PauseTiming();
+        form.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartToPaint)->Apply(LargeSizes);
+
+// Runs this program as a child that starts the window, opens `path` (none:
+// the empty window), paints and ends. The wall time from its start to the
+// paint, and its peak resident memory then, in bytes.
+std::pair<double, double> RunChild(const QString& path)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.setStandardErrorFile(QProcess::nullDevice());
+    const auto start = std::chrono::steady_clock::now();
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start-child"), path});
+    while (!child.canReadLine()) {
+        if (!child.waitForReadyRead(-1))
+            qFatal("the child window failed");
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const double peak = child.readLine().trimmed().toDouble();
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0)
+        qFatal("the child window failed");
+    return {elapsed.count(), peak};
+}
+
+// The peak resident memory of this process so far (VmHWM), in bytes.
+double PeakResident()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() * 1024;
+    }
+    return 0;
+}
+
+void BM_ProcessStartToPaint(benchmark::State& state)
+{
+    const QString path = ProposalFile(static_cast<int>(state.range(0)));
+    const double json =
+        double(lean::ReadEntryLean(path, TvxLicitacaoTecnicaProposta().Zip.Password).size());
+    const double empty = RunChild(QString()).second;
+    double peak = 0;
+    for (auto _ : state) {
+        const auto [seconds, rss] = RunChild(path);
+        state.SetIterationTime(seconds);
+        peak = std::max(peak, rss);
+    }
+    constexpr double kMiB = 1024.0 * 1024.0;
+    state.counters["json_MiB"] = json / kMiB;
+    state.counters["empty_MiB"] = empty / kMiB;
+    state.counters["peak_MiB"] = peak / kMiB;
+    state.counters["rss_per_json"] = (peak - empty) / json;
+}
+BENCHMARK(BM_ProcessStartToPaint)->Apply(LargeSizes)->UseManualTime()->Iterations(3);
 
 void BM_OpenAndShow(benchmark::State& state)
 {
@@ -167,9 +290,30 @@ void BM_Save(benchmark::State& state)
 }
 BENCHMARK(BM_Save)->Apply(Sizes);
 
+// The child of BM_ProcessStartToPaint.
+int StartChild(int argc, char** argv, const char* path)
+{
+    Application application(argc, argv);
+    MessageBox::SetHandler([](const QString& text, const QString&, unsigned) -> int {
+        qFatal("%s", qPrintable(text));
+    });
+    TfrmPrincipal form;
+    form.show();
+    if (*path)
+        form.AbrirArquivo(QString::fromLocal8Bit(path));
+    benchmark::DoNotOptimize(form.grab());
+    std::printf("%.0f\n", PeakResident());
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--start-child") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return StartChild(argc, argv, argv[2]);
+    }
     return RunGuiBenchmarks<Application>(argc, argv);
 }
