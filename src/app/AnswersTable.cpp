@@ -49,14 +49,41 @@ void Get(const MemField& field, QString& value)
 
 void AnswersTable::DefineFields(MemTable& table)
 {
+    const int codFator = table.FieldCount();
     table.AddField(QLatin1String(CODFATOR), FieldType::Integer);
     table.AddField(QLatin1String(DESCRICAOFATOR), FieldType::Memo);
+    const int numero = table.FieldCount();
     table.AddField(QLatin1String(NUMEROQUESTAO), FieldType::Integer);
+    const int questao = table.FieldCount();
     table.AddField(QLatin1String(QUESTAO), FieldType::Memo);
     table.AddField(QLatin1String(PONTUACAOMAXIMA), FieldType::Integer);
     table.AddField(QLatin1String(PONTOFORNECEDOR), FieldType::Integer);
     table.AddField(QLatin1String(FATORDESC), FieldType::String, kDescSize);
-    table.AddField(QLatin1String(QUESTAODESC), FieldType::String, kDescSize);
+    // "fator.número) questão", worked out when read: the question's text is
+    // not kept twice.
+    table.AddField(QLatin1String(QUESTAODESC), FieldType::String, kDescSize,
+                   [=](const FieldValue* row) -> FieldValue {
+                       const QString fator = TextOf(row[codFator]);
+                       const QString numeroText = TextOf(row[numero]);
+                       const QString* texto = std::get_if<QString>(&row[questao]);
+                       QString desc;
+                       desc.reserve(fator.size() + numeroText.size() + 3 +
+                                    (texto ? texto->size() : 0));
+                       desc.append(fator).append(QLatin1Char('.')).append(numeroText);
+                       desc.append(QLatin1String(") "));
+                       if (texto)
+                           desc.append(*texto);
+                       return desc;
+                   });
+}
+
+QString AnswersTable::TextOf(const FieldValue& value)
+{
+    if (const auto* number = std::get_if<qint32>(&value))
+        return QString::number(*number);
+    if (const auto* text = std::get_if<QString>(&value))
+        return *text;
+    return QString();
 }
 
 AnswersTable::Fields::Fields(MemTable& table)

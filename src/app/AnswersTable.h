@@ -19,8 +19,12 @@ inline constexpr char QUESTAODESC[] = "QUESTAODESC";
 // The size of the two display-text fields.
 inline constexpr int kDescSize = 500;
 
-// Adds the eight fields to a closed table.
+// Adds the eight fields to a closed table. QUESTAODESC, unless given a value
+// of its own, reads as "CODFATOR.NUMEROQUESTAO) QUESTAO" of its row.
 void DefineFields(MemTable& table);
+
+// A field's value as MemField::AsString gives it.
+QString TextOf(const FieldValue& value);
 
 // The eight fields of an answers table, looked up once.
 struct Fields

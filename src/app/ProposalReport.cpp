@@ -108,13 +108,15 @@ std::vector<Question> QuestionsOf(const MemTable& table)
     const int maxima = field(AnswersTable::PONTUACAOMAXIMA);
     const int fornecedor = field(AnswersTable::PONTOFORNECEDOR);
     const auto number = [&table](int row, int f) -> std::optional<int> {
-        if (const auto* value = std::get_if<qint32>(&table.StoredValue(row, f)))
-            return *value;
-        return std::nullopt;
+        const FieldValue value = table.StoredValue(row, f);
+        if (const auto* number = std::get_if<qint32>(&value))
+            return std::optional<int>(*number);
+        return std::optional<int>();
     };
     const auto text = [&table](int row, int f) {
-        const auto* value = std::get_if<QString>(&table.StoredValue(row, f));
-        return value ? *value : QString();
+        const FieldValue value = table.StoredValue(row, f);
+        const auto* string = std::get_if<QString>(&value);
+        return string ? *string : QString();
     };
     const int rows = table.RecordCount();
     questions.reserve(static_cast<size_t>(rows));

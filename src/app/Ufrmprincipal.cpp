@@ -47,6 +47,7 @@
 #include <QVBoxLayout>
 
 #include <limits>
+#include <unordered_map>
 
 TfrmPrincipal* frmPrincipal = nullptr;
 
@@ -564,18 +565,30 @@ void TfrmPrincipal::AppendRows(MemTable& tabela)
 {
     AnswersTable::Fields campos(tabela);
     const TypedList<TvxLicitacaoTecnicaProposta_Questao>& respostas = Proposta->Respostas;
+    tabela.Reserve(respostas.Count());
+    // FATORDESC is built from the row's own fields, as the table holds them,
+    // once per factor: the rows of a factor share its text.
+    struct Fator
+    {
+        QString descricao;
+        QString desc;
+    };
+    std::unordered_map<int, Fator> fatores;
     for (int i = 0; i < respostas.Count(); ++i) {
         if (FillRowHook)
             FillRowHook(i);
         const TvxLicitacaoTecnicaProposta_Questao& q = respostas.Items(i);
         tabela.Append();
         campos.Store(q);
-        // Built from the row's own fields, as the table holds them.
-        campos.FatorDesc.SetAsString(campos.CodFator.AsString() + QStringLiteral(") ") +
-                                     campos.DescricaoFator.AsString());
-        campos.QuestaoDesc.SetAsString(campos.CodFator.AsString() + QLatin1Char('.') +
-                                       campos.NumeroQuestao.AsString() + QStringLiteral(") ") +
-                                       campos.Questao.AsString());
+        Fator& fator = fatores[q.CodFator];
+        const QString descricao = campos.DescricaoFator.AsString();
+        if (fator.desc.isNull() || fator.descricao != descricao) {
+            campos.FatorDesc.SetAsString(campos.CodFator.AsString() + QStringLiteral(") ") +
+                                         descricao);
+            fator = {descricao, campos.FatorDesc.AsString()};
+        } else {
+            campos.FatorDesc.SetAsString(fator.desc);
+        }
         tabela.Post();
     }
 }

@@ -8,8 +8,6 @@
 
 namespace {
 
-const FieldValue kEmpty;
-
 // Cuts a text at a number of UTF-16 code units without splitting a
 // surrogate pair.
 QString Cut(const QString& text, int size)
@@ -133,7 +131,7 @@ void MemTable::CheckField(int index) const
         throw ERangeError(QStringLiteral("Índice de campo fora do intervalo: %1.").arg(index));
 }
 
-void MemTable::AddField(const QString& name, FieldType type, int size)
+void MemTable::AddField(const QString& name, FieldType type, int size, FieldCalc calc)
 {
     if (Active())
         Fail(QStringLiteral("os campos só mudam com a tabela fechada"));
@@ -143,7 +141,7 @@ void MemTable::AddField(const QString& name, FieldType type, int size)
         Fail(QStringLiteral("o campo '%1' já existe").arg(name));
     if (type == FieldType::String && size <= 0)
         Fail(QStringLiteral("o campo '%1' precisa de um tamanho").arg(name));
-    fields_.push_back({name, type, type == FieldType::String ? size : 0});
+    fields_.push_back({name, type, type == FieldType::String ? size : 0, std::move(calc)});
 }
 
 const FieldDef& MemTable::FieldDefs(int index) const
@@ -236,6 +234,12 @@ void MemTable::TakeRows(MemTable& other)
 int MemTable::RecordCount() const
 {
     return fields_.empty() ? 0 : static_cast<int>(cells_.size() / fields_.size());
+}
+
+void MemTable::Reserve(int rows)
+{
+    if (rows > 0)
+        cells_.reserve(static_cast<size_t>(rows) * fields_.size());
 }
 
 void MemTable::SetCurrent(int row, bool bof, bool eof)
@@ -438,29 +442,43 @@ void MemTable::EnableControls()
         Dispatch(pending, -1);
 }
 
-const FieldValue& MemTable::DisplayValue(int row, int field) const
+FieldValue MemTable::ValueIn(const FieldValue* row, int field) const
+{
+    const FieldValue& value = row[field];
+    const FieldDef& def = fields_[static_cast<size_t>(field)];
+    if (!def.calc || !std::holds_alternative<std::monostate>(value))
+        return value;
+    FieldValue calculated = def.calc(row);
+    if (def.type == FieldType::String) {
+        if (auto* text = std::get_if<QString>(&calculated))
+            *text = Cut(*text, def.size);
+    }
+    return calculated;
+}
+
+FieldValue MemTable::DisplayValue(int row, int field) const
 {
     if (state_ == DataSetState::Edit && row == current_ && field >= 0 && field < FieldCount())
-        return buffer_[static_cast<size_t>(field)];
+        return ValueIn(buffer_.data(), field);
     return StoredValue(row, field);
 }
 
-const FieldValue& MemTable::StoredValue(int row, int field) const
+FieldValue MemTable::StoredValue(int row, int field) const
 {
     if (row < 0 || row >= RecordCount() || field < 0 || field >= FieldCount())
-        return kEmpty;
-    return RowBegin(row)[field];
+        return {};
+    return ValueIn(RowBegin(row), field);
 }
 
-const FieldValue& MemTable::CurrentValue(int field) const
+FieldValue MemTable::CurrentValue(int field) const
 {
     CheckActive();
     CheckField(field);
     if (IsEditing(state_))
-        return buffer_[static_cast<size_t>(field)];
+        return ValueIn(buffer_.data(), field);
     if (current_ >= 0)
-        return RowBegin(current_)[field];
-    return kEmpty;
+        return ValueIn(RowBegin(current_), field);
+    return {};
 }
 
 void MemTable::SetCurrentValue(int field, FieldValue value)

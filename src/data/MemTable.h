@@ -25,15 +25,22 @@ enum class DataSetState
     Insert,
 };
 
+// A field's value: empty, an integer or a text.
+using FieldValue = std::variant<std::monostate, qint32, QString>;
+
+// A value worked out from the other values of a row (`row` points at the
+// row's first field).
+using FieldCalc = std::function<FieldValue(const FieldValue* row)>;
+
 struct FieldDef
 {
     QString name;
     FieldType type = FieldType::Integer;
     int size = 0; // maximum length of a String field, in UTF-16 code units
+    // When set, the field reads as this while it holds no value of its own:
+    // a table filled without it keeps nothing for it.
+    FieldCalc calc;
 };
-
-// A field's value: empty, an integer or a text.
-using FieldValue = std::variant<std::monostate, qint32, QString>;
 
 // A remembered row. A bookmark taken before the table was closed, or on no
 // row at all, leads nowhere.
@@ -88,7 +95,7 @@ public:
     ~MemTable() override;
 
     // Structure; it can change only while the table is closed.
-    void AddField(const QString& name, FieldType type, int size = 0);
+    void AddField(const QString& name, FieldType type, int size = 0, FieldCalc calc = {});
     int FieldCount() const { return static_cast<int>(fields_.size()); }
     const FieldDef& FieldDefs(int index) const;
     // The field's index (names compared without regard to case), or -1.
@@ -112,6 +119,8 @@ public:
     bool Modified() const { return modified_; }
 
     int RecordCount() const;
+    // Room for this many rows in all, so that appending them moves nothing.
+    void Reserve(int rows);
     bool IsEmpty() const { return RecordCount() == 0; }
     // The current row's index (0-based), or -1 when there is none.
     int CurrentRow() const { return current_; }
@@ -148,9 +157,10 @@ public:
     bool ControlsDisabled() const { return disableCount_ > 0; }
 
     // Reading any row without moving: what a view shows (the edit buffer for
-    // the row being edited) and what is stored.
-    const FieldValue& DisplayValue(int row, int field) const;
-    const FieldValue& StoredValue(int row, int field) const;
+    // the row being edited) and what is stored; a field with a calculation
+    // that holds no value reads as the calculation on that row.
+    FieldValue DisplayValue(int row, int field) const;
+    FieldValue StoredValue(int row, int field) const;
 
     std::function<void(MemTable* DataSet)> BeforePost;
     std::function<void(MemTable* DataSet)> AfterPost;
@@ -170,7 +180,8 @@ private:
     [[noreturn]] void Fail(const QString& what) const;
     void CheckActive() const;
     void CheckField(int index) const;
-    const FieldValue& CurrentValue(int field) const;
+    FieldValue CurrentValue(int field) const;
+    FieldValue ValueIn(const FieldValue* row, int field) const;
     void SetCurrentValue(int field, FieldValue value);
     FieldValue* RowBegin(int row)
     {

@@ -449,7 +449,8 @@ void GridModel::SumGroup(Group& group) const
         qint64 sum = 0;
         int count = 0;
         for (const int row : group.rows) {
-            if (const auto* number = std::get_if<qint32>(&table->StoredValue(row, field))) {
+            const FieldValue value = table->StoredValue(row, field);
+            if (const auto* number = std::get_if<qint32>(&value)) {
                 sum += *number;
                 ++count;
             }

@@ -522,6 +522,38 @@ private Q_SLOTS:
         QCOMPARE(w.boxes.count(), 0);
     }
 
+    // The rows of a factor share its texts, yet each row keeps its own
+    // description when a factor code comes back with another one.
+    void factorTextsFollowEachRow()
+    {
+        Proposta p;
+        FillHeader(p);
+        const QString a = QStringLiteral("Experiência");
+        const QString b = QStringLiteral("Equipe");
+        int numero = 0;
+        for (const auto& [fator, descricao] :
+             {std::pair{1, a}, std::pair{1, b}, std::pair{1, a}, std::pair{2, a}, std::pair{1, a}})
+            p.Respostas.Add(MakeQuestao(fator, ++numero, descricao, QStringLiteral("Q"), 5, 1));
+        QVERIFY(Write(PathOf(QStringLiteral("fatores.Ofertis")), p));
+
+        Window w;
+        w.Open(PathOf(QStringLiteral("fatores.Ofertis")));
+        const QStringList descricoes{a, b, a, a, a};
+        const QStringList fatores{QStringLiteral("1) Experiência"), QStringLiteral("1) Equipe"),
+                                  QStringLiteral("1) Experiência"),
+                                  QStringLiteral("2) Experiência"),
+                                  QStringLiteral("1) Experiência")};
+        for (int row = 0; row < 5; ++row) {
+            QCOMPARE(w.Text(row, AnswersTable::DESCRICAOFATOR), descricoes[row]);
+            QCOMPARE(w.Text(row, AnswersTable::FATORDESC), fatores[row]);
+            QCOMPARE(w.Text(row, AnswersTable::QUESTAODESC),
+                     QStringLiteral("%1.%2) Q").arg(row == 3 ? 2 : 1).arg(row + 1));
+        }
+        QCOMPARE(w.GroupTexts(), QStringList({QStringLiteral("Fator 1) Equipe"),
+                                              QStringLiteral("Fator 1) Experiência"),
+                                              QStringLiteral("Fator 2) Experiência")}));
+    }
+
     // Filling the table rebuilds the grid once; the other rebuilds come from
     // closing and opening the table, when it has no rows.
     void gridRebuiltOncePerOpen()

@@ -340,6 +340,47 @@ private Q_SLOTS:
         QCOMPARE(table->FieldByName(field).AsString(), stored);
     }
 
+    // A field with a calculation reads as it, from the stored row or from the
+    // row being edited, cut at the field's size, until it is given a value of
+    // its own; emptied, it reads as the calculation again.
+    void calculatedField()
+    {
+        MemTable table;
+        table.AddField(QStringLiteral("A"), FieldType::Memo);
+        table.AddField(QStringLiteral("B"), FieldType::String, 5,
+                       [](const FieldValue* row) -> FieldValue {
+                           const auto* a = std::get_if<QString>(&row[0]);
+                           return a ? QStringLiteral("<%1>").arg(*a) : FieldValue();
+                       });
+        table.Open();
+        table.Reserve(3);
+        MemField a = table.FieldByName(QStringLiteral("A"));
+        MemField b = table.FieldByName(QStringLiteral("B"));
+        for (const char* text : {"x", "long", ""}) {
+            table.Append();
+            a.SetAsString(QString::fromLatin1(text));
+            table.Post();
+        }
+        QCOMPARE(table.StoredValue(0, 1), FieldValue(QStringLiteral("<x>")));
+        QCOMPARE(table.StoredValue(1, 1), FieldValue(QStringLiteral("<long"))); // cut at 5
+        QVERIFY(std::holds_alternative<std::monostate>(table.StoredValue(2, 1)));
+
+        table.First();
+        table.Edit();
+        a.SetAsString(QStringLiteral("y"));
+        QCOMPARE(b.AsString(), QStringLiteral("<y>"));
+        QCOMPARE(table.DisplayValue(0, 1), FieldValue(QStringLiteral("<y>")));
+        QCOMPARE(table.StoredValue(0, 1), FieldValue(QStringLiteral("<x>")));
+        b.SetAsString(QStringLiteral("own value"));
+        table.Post();
+        QCOMPARE(b.AsString(), QStringLiteral("own v"));
+        table.Edit();
+        b.Clear();
+        table.Post();
+        QCOMPARE(b.AsString(), QStringLiteral("<y>"));
+        QCOMPARE(table.RecordCount(), 3);
+    }
+
     void editCancelAndPost()
     {
         auto table = MakeTable({5, 6});
