@@ -10,6 +10,7 @@
 #include <QLocale>
 
 #include <limits>
+#include <unordered_map>
 
 namespace {
 
@@ -253,6 +254,8 @@ bool TvxLicitacaoTecnicaProposta::CarregarClasseJSON(const JsonDocument& documen
     if (!respostas.IsArray())
         throw Exception(QStringLiteral("O documento da proposta não tem a lista \"respostas\"."));
     Respostas.Reserve(static_cast<int>(elements.size()));
+    // The questions of a factor share one copy of its description.
+    std::unordered_map<int, QString> fatores;
     for (const JsonValue& element : elements) {
         if (!element.IsObject())
             throw Exception(
@@ -261,6 +264,13 @@ bool TvxLicitacaoTecnicaProposta::CarregarClasseJSON(const JsonDocument& documen
         q.CodFator = GetIntValue(u"CodFator", element);
         q.CodQuestao = GetIntValue(u"CodQuestao", element);
         q.DescricaoFator = GetStringValue(u"DescricaoFator", element);
+        if (!q.DescricaoFator.isEmpty()) {
+            const auto [conhecida, nova] = fatores.try_emplace(q.CodFator, q.DescricaoFator);
+            if (!nova && conhecida->second == q.DescricaoFator)
+                q.DescricaoFator = conhecida->second;
+            else if (!nova)
+                conhecida->second = q.DescricaoFator;
+        }
         q.DescricaoQuestao = GetStringValue(u"DescricaoQuestao", element);
         q.PontuacaoMaxima = GetIntValue(u"PontuacaoMaxima", element);
         q.PontuacaoFornecedor = GetIntValue(u"PontuacaoFornecedor", element);
