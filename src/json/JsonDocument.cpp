@@ -77,7 +77,10 @@ private:
                      bool ascii = false)
     {
         const auto index = static_cast<std::int32_t>(nodes_.size());
-        nodes_.push_back(Node{type, escaped, ascii, Offset(at), len, index + 1});
+        Node node{type, escaped, ascii, Offset(at), len};
+        if (node.IsContainer())
+            node.extent = index + 1; // empty until its end is known
+        nodes_.push_back(node);
         return index;
     }
 
@@ -139,7 +142,7 @@ private:
             SkipBlanks();
         }
         ++p_;
-        nodes_[std::size_t(index)].end = static_cast<std::int32_t>(nodes_.size());
+        nodes_[std::size_t(index)].extent = static_cast<std::int32_t>(nodes_.size());
         return true;
     }
 
@@ -168,7 +171,7 @@ private:
             SkipBlanks();
         }
         ++p_;
-        nodes_[std::size_t(index)].end = static_cast<std::int32_t>(nodes_.size());
+        nodes_[std::size_t(index)].extent = static_cast<std::int32_t>(nodes_.size());
         return true;
     }
 
@@ -336,9 +339,9 @@ QString DecodeRaw(const Tree& tree, const Node& n)
 {
     const char* raw = tree.utf8.constData() + n.pos;
     std::int32_t boms = 0;
-    while (n.len - 3 * boms >= 3 && std::memcmp(raw + 3 * boms, "\xEF\xBB\xBF", 3) == 0)
+    while (n.extent - 3 * boms >= 3 && std::memcmp(raw + 3 * boms, "\xEF\xBB\xBF", 3) == 0)
         ++boms;
-    QString s = QString::fromUtf8(raw + 3 * boms, n.len - 3 * boms + 1);
+    QString s = QString::fromUtf8(raw + 3 * boms, n.extent - 3 * boms + 1);
     s.chop(1);
     if (boms > 0)
         s.prepend(QString(boms, QChar(0xFEFF)));
@@ -348,7 +351,7 @@ QString DecodeRaw(const Tree& tree, const Node& n)
 QString StringOf(const Tree& tree, const Node& n)
 {
     if (!tree.isUtf8) {
-        const QStringView raw = QStringView(tree.text).mid(n.pos, n.len);
+        const QStringView raw = QStringView(tree.text).mid(n.pos, n.extent);
         return n.escaped ? Resolve(raw) : raw.toString();
     }
     QString decoded = DecodeRaw(tree, n);
@@ -358,15 +361,15 @@ QString StringOf(const Tree& tree, const Node& n)
 bool KeyEquals(const Tree& tree, const Node& k, QStringView name)
 {
     if (!tree.isUtf8) {
-        const QStringView raw = QStringView(tree.text).mid(k.pos, k.len);
+        const QStringView raw = QStringView(tree.text).mid(k.pos, k.extent);
         return k.escaped ? Resolve(raw) == name : raw == name;
     }
     if (k.ascii && !k.escaped) {
         // ASCII compares unit by unit.
-        if (k.len != name.size())
+        if (k.extent != name.size())
             return false;
         const auto* raw = reinterpret_cast<const unsigned char*>(tree.utf8.constData() + k.pos);
-        for (std::int32_t i = 0; i < k.len; ++i) {
+        for (std::int32_t i = 0; i < k.extent; ++i) {
             if (raw[i] != name[i].unicode())
                 return false;
         }
@@ -427,11 +430,11 @@ JsonValue JsonValue::Member(QStringView name) const
         return {};
     const Node& object = node();
     std::int32_t key = index_ + 1;
-    while (key < object.end) {
+    while (key < object.extent) {
         const Node& k = tree_->nodes[std::size_t(key)];
         if (KeyEquals(*tree_, k, name))
             return JsonValue(tree_, key + 1);
-        key = tree_->nodes[std::size_t(key) + 1].end;
+        key = tree_->After(key + 1);
     }
     return {};
 }
@@ -441,8 +444,8 @@ std::vector<JsonValue> JsonValue::Elements() const
     std::vector<JsonValue> elements;
     if (!IsArray())
         return elements;
-    const std::int32_t end = node().end;
-    for (std::int32_t i = index_ + 1; i < end; i = tree_->nodes[std::size_t(i)].end)
+    const std::int32_t end = node().extent;
+    for (std::int32_t i = index_ + 1; i < end; i = tree_->After(i))
         elements.push_back(JsonValue(tree_, i));
     return elements;
 }
@@ -460,8 +463,8 @@ QAnyStringView JsonValue::NumberText() const
         return {};
     const Node& n = node();
     if (tree_->isUtf8)
-        return QLatin1StringView(tree_->utf8.constData() + n.pos, n.len);
-    return QStringView(tree_->text).mid(n.pos, n.len);
+        return QLatin1StringView(tree_->utf8.constData() + n.pos, n.extent);
+    return QStringView(tree_->text).mid(n.pos, n.extent);
 }
 
 QString JsonValue::ToJson() const
@@ -487,9 +490,9 @@ void JsonValue::AppendJson(QString& out) const
         break;
     case JsonType::Number:
         if (tree_->isUtf8)
-            out += QLatin1StringView(tree_->utf8.constData() + n.pos, n.len);
+            out += QLatin1StringView(tree_->utf8.constData() + n.pos, n.extent);
         else
-            out += QStringView(tree_->text).mid(n.pos, n.len);
+            out += QStringView(tree_->text).mid(n.pos, n.extent);
         break;
     case JsonType::String:
         out += QLatin1Char('"') + JsonWriter::Escape(String()) + QLatin1Char('"');
@@ -509,14 +512,14 @@ void JsonValue::AppendJson(QString& out) const
     case JsonType::Object: {
         out += QLatin1Char('{');
         std::int32_t key = index_ + 1;
-        while (key < n.end) {
+        while (key < n.extent) {
             if (key != index_ + 1)
                 out += QLatin1Char(',');
             JsonValue(tree_, key).AppendJson(out);
             out += QLatin1Char(':');
             const JsonValue value(tree_, key + 1);
             value.AppendJson(out);
-            key = value.node().end;
+            key = tree_->After(key + 1);
         }
         out += QLatin1Char('}');
         break;

@@ -37,9 +37,13 @@ struct Node
     bool escaped;     // a string or key with backslash escapes
     bool ascii;       // a string or key of a UTF-8 text whose raw bytes are all ASCII
     std::int32_t pos; // first code unit in the text (inside the quotes for strings)
-    std::int32_t len; // code units of a number or of a string's raw content
-    std::int32_t end; // index of the node after this one and its descendants
+    // Of a number or string, the code units of its raw content; of an array
+    // or object, the index of the node after it and its descendants.
+    std::int32_t extent;
+
+    bool IsContainer() const { return type == JsonType::Array || type == JsonType::Object; }
 };
+static_assert(sizeof(Node) == 12, "a node is held per value: keep it small");
 
 // The parsed text, held in the form it was given in: UTF-16 or UTF-8.
 struct Tree
@@ -48,6 +52,13 @@ struct Tree
     QByteArray utf8;
     bool isUtf8 = false;
     std::vector<Node> nodes;
+
+    // The index of the node after node `i` and its descendants.
+    std::int32_t After(std::int32_t i) const
+    {
+        const Node& n = nodes[std::size_t(i)];
+        return n.IsContainer() ? n.extent : i + 1;
+    }
 };
 
 } // namespace json_detail
