@@ -1,8 +1,9 @@
 // Speed of the proposal document and file: writing and reading the JSON text,
 // saving and opening the encrypted archive, at 10 to 100,000 questions
 // (1,000,000 too with OFERTIS_BENCH_LARGE set), side by side with
-// QJsonDocument, with QuaZip used alone, and with the floor: the same bytes
-// read and written with zlib, the PKWARE cipher and simdjson alone.
+// QJsonDocument, with QuaZip used alone, with Info-ZIP's unzip and zip run as
+// programs, and with the floor: the same bytes read and written with zlib,
+// the PKWARE cipher and simdjson alone.
 // OFERTIS_BENCH_DIR names a folder that keeps the saved files.
 #include "LeanProposal.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
@@ -18,8 +19,13 @@
 #include <quazip/quazipfile.h>
 
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <fcntl.h>
 #include <map>
 #include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -245,6 +251,75 @@ void BM_SaveFloor(benchmark::State& state)
     Count(state, f.json.size());
 }
 BENCHMARK(BM_SaveFloor)->Apply(Sizes);
+
+// Runs a program found on PATH with its output discarded: its wall time in
+// seconds, or a negative value when it could not run or failed.
+double RunTool(const std::vector<QByteArray>& arguments)
+{
+    std::vector<char*> argv;
+    for (const QByteArray& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.constData()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Info-ZIP's unzip reading the same entry to nowhere, the whole process: what
+// the open is compared with.
+void BM_UnzipProcess(benchmark::State& state)
+{
+    Fixture& f = FixtureFor(int(state.range(0)));
+    const QByteArray password = f.model.Zip.Password;
+    for (auto _ : state) {
+        const double seconds = RunTool({"unzip", "-p", "-P", password, QFile::encodeName(f.path)});
+        if (seconds < 0) {
+            state.SkipWithError("unzip could not read the file (not installed?)");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    Count(state, f.json.size());
+}
+BENCHMARK(BM_UnzipProcess)->Apply(Sizes)->UseManualTime();
+
+// Info-ZIP's zip at level 1 with the same password over the same entry, the
+// whole process: what the save is compared with.
+void BM_ZipProcess(benchmark::State& state)
+{
+    Fixture& f = FixtureFor(int(state.range(0)));
+    const QString entry = Folder().filePath(QStringLiteral("proposta.txt"));
+    const QString archive = Folder().filePath(QStringLiteral("zip%1.zip").arg(state.range(0)));
+    QFile file(entry);
+    if (!file.open(QIODevice::WriteOnly) || file.write(f.entry) != f.entry.size()) {
+        state.SkipWithError("the entry could not be written");
+        return;
+    }
+    file.close();
+    const QByteArray password = f.model.Zip.Password;
+    for (auto _ : state) {
+        QFile::remove(archive); // zip adds to an existing archive
+        const double seconds = RunTool({"zip", "-q", "-j", "-1", "-P", password,
+                                        QFile::encodeName(archive), QFile::encodeName(entry)});
+        if (seconds < 0) {
+            state.SkipWithError("zip could not write the archive (not installed?)");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    Count(state, f.json.size());
+}
+BENCHMARK(BM_ZipProcess)->Apply(Sizes)->UseManualTime();
 
 #ifdef OFERTIS_HAVE_SIMDJSON
 // The open's floor (see lean::OpenLean).

@@ -9,7 +9,8 @@
 // From start to first paint, beside the open's floor on the same file: a
 // fresh window opening the file in this process, and the whole program
 // started as `ofertis FILE` would be, in a child process whose peak resident
-// memory is reported above the empty window's, per byte of the JSON entry.
+// memory is reported above the empty window's, per byte of the JSON entry,
+// beside the floor run the same way in a child process.
 // OFERTIS_BENCH_DIR names a folder that keeps the proposal files.
 
 #include "GuiBenchMain.h"
@@ -184,15 +185,17 @@ void BM_StartToPaint(benchmark::State& state)
 BENCHMARK(BM_StartToPaint)->Apply(LargeSizes);
 
 // Runs this program as a child that starts the window, opens `path` (none:
-// the empty window), paints and ends. The wall time from its start to the
-// paint, and its peak resident memory then, in bytes.
-std::pair<double, double> RunChild(const QString& path)
+// the empty window), paints and ends; with `mode` "--floor-child", one that
+// does the open's floor on `path` alone. The wall time from its start to the
+// paint (or the floor's end), and its peak resident memory then, in bytes.
+std::pair<double, double> RunChild(const QString& path,
+                                   const QString& mode = QStringLiteral("--start-child"))
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.setStandardErrorFile(QProcess::nullDevice());
     const auto start = std::chrono::steady_clock::now();
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start-child"), path});
+    child.start(QCoreApplication::applicationFilePath(), {mode, path});
     while (!child.canReadLine()) {
         if (!child.waitForReadyRead(-1))
             qFatal("the child window failed");
@@ -223,7 +226,7 @@ void BM_ProcessStartToPaint(benchmark::State& state)
     const QString path = ProposalFile(static_cast<int>(state.range(0)));
     const double json =
         double(lean::ReadEntryLean(path, TvxLicitacaoTecnicaProposta().Zip.Password).size());
-    const double empty = RunChild(QString()).second;
+    const auto [emptySeconds, empty] = RunChild(QString());
     double peak = 0;
     for (auto _ : state) {
         const auto [seconds, rss] = RunChild(path);
@@ -233,10 +236,35 @@ void BM_ProcessStartToPaint(benchmark::State& state)
     constexpr double kMiB = 1024.0 * 1024.0;
     state.counters["json_MiB"] = json / kMiB;
     state.counters["empty_MiB"] = empty / kMiB;
+    state.counters["empty_ms"] = emptySeconds * 1000; // the empty window's own start
     state.counters["peak_MiB"] = peak / kMiB;
     state.counters["rss_per_json"] = (peak - empty) / json;
 }
 BENCHMARK(BM_ProcessStartToPaint)->Apply(LargeSizes)->UseManualTime()->Iterations(3);
+
+#ifdef OFERTIS_HAVE_SIMDJSON
+// The open's floor in a child process of its own, from its start: what the
+// program's start is compared with, first touches of fresh memory included.
+void BM_ProcessFloor(benchmark::State& state)
+{
+    const QString path = ProposalFile(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        state.SetIterationTime(RunChild(path, QStringLiteral("--floor-child")).first);
+}
+BENCHMARK(BM_ProcessFloor)->Apply(LargeSizes)->UseManualTime()->Iterations(3);
+
+// The child of BM_ProcessFloor.
+int FloorChild(const char* path)
+{
+    TvxLicitacaoTecnicaProposta model;
+    simdjson::dom::parser parser;
+    if (!lean::OpenLean(QString::fromLocal8Bit(path), model.Zip.Password, parser, model))
+        return 1;
+    std::printf("%.0f\n", PeakResident());
+    std::fflush(stdout);
+    return 0;
+}
+#endif
 
 void BM_OpenAndShow(benchmark::State& state)
 {
@@ -315,5 +343,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return StartChild(argc, argv, argv[2]);
     }
+#ifdef OFERTIS_HAVE_SIMDJSON
+    if (argc == 3 && std::strcmp(argv[1], "--floor-child") == 0)
+        return FloorChild(argv[2]);
+#endif
     return RunGuiBenchmarks<Application>(argc, argv);
 }

@@ -450,6 +450,13 @@ std::vector<JsonValue> JsonValue::Elements() const
     return elements;
 }
 
+std::size_t JsonValue::ElementCount() const
+{
+    std::size_t count = 0;
+    ForEachElement([&count](const JsonValue&) { ++count; });
+    return count;
+}
+
 QString JsonValue::String() const
 {
     if (IsNone() || node().type != JsonType::String)

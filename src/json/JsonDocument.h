@@ -81,6 +81,16 @@ public:
 
     // Of an array, its elements in order; empty for other values.
     std::vector<JsonValue> Elements() const;
+    // The same, counted or visited one by one without a list of them.
+    std::size_t ElementCount() const;
+    template <typename Visit> void ForEachElement(Visit&& visit) const
+    {
+        if (!IsArray())
+            return;
+        const std::int32_t end = node().extent;
+        for (std::int32_t i = index_ + 1; i < end; i = tree_->After(i))
+            visit(JsonValue(tree_, i));
+    }
 
     // Of a string: its text with the escapes resolved; empty for other values.
     QString String() const;

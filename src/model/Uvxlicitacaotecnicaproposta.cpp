@@ -234,9 +234,9 @@ bool TvxLicitacaoTecnicaProposta::CarregarClasseJSON(const JsonDocument& documen
     // Only an object has members: any other top-level value reads as none.
     const JsonValue root = document.Root().IsObject() ? document.Root() : JsonValue();
     const JsonValue respostas = root.Member(u"respostas");
-    const std::vector<JsonValue> elements = respostas.Elements();
+    const std::size_t questoes = respostas.ElementCount();
     // Refused before anything is taken in: the model stays as it was.
-    if (elements.size() > std::size_t(MaxQuestoes))
+    if (questoes > std::size_t(MaxQuestoes))
         throw EPropostaGrande(TooManyQuestions());
     Respostas.Clear();
 
@@ -253,10 +253,10 @@ bool TvxLicitacaoTecnicaProposta::CarregarClasseJSON(const JsonDocument& documen
 
     if (!respostas.IsArray())
         throw Exception(QStringLiteral("O documento da proposta não tem a lista \"respostas\"."));
-    Respostas.Reserve(static_cast<int>(elements.size()));
+    Respostas.Reserve(static_cast<int>(questoes));
     // The questions of a factor share one copy of its description.
     std::unordered_map<int, QString> fatores;
-    for (const JsonValue& element : elements) {
+    respostas.ForEachElement([&](const JsonValue& element) {
         if (!element.IsObject())
             throw Exception(
                 QStringLiteral("Um elemento de \"respostas\" do documento não é um objeto."));
@@ -275,7 +275,7 @@ bool TvxLicitacaoTecnicaProposta::CarregarClasseJSON(const JsonDocument& documen
         q.PontuacaoMaxima = GetIntValue(u"PontuacaoMaxima", element);
         q.PontuacaoFornecedor = GetIntValue(u"PontuacaoFornecedor", element);
         Respostas.Add(q);
-    }
+    });
     return true;
 }
 
