@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -40,10 +41,16 @@ void FillTable(MemTable& table, int questions)
     MemField maxima = table.FieldByName(QLatin1String(AnswersTable::PONTUACAOMAXIMA));
     MemField fornecedor = table.FieldByName(QLatin1String(AnswersTable::PONTOFORNECEDOR));
     MemField fatorDesc = table.FieldByName(QLatin1String(AnswersTable::FATORDESC));
-    MemField questaoDesc = table.FieldByName(QLatin1String(AnswersTable::QUESTAODESC));
+    // As the window fills it: a factor's rows share its texts.
+    std::vector<QString> descricoes;
+    std::vector<QString> fatores;
+    for (int fator = 1; fator <= kFactors; ++fator) {
+        descricoes.push_back(QStringLiteral("Critério de avaliação %1").arg(fator));
+        fatores.push_back(QStringLiteral("%1) %2").arg(fator).arg(descricoes.back()));
+    }
     for (int i = 0; i < questions; ++i) {
         const int fator = i % kFactors + 1;
-        const QString descricao = QStringLiteral("Critério de avaliação %1").arg(fator);
+        const QString& descricao = descricoes[static_cast<size_t>(fator - 1)];
         const QString pergunta = text.left(40 + i % 120);
         table.Append();
         codFator.SetAsInteger(fator);
@@ -52,8 +59,7 @@ void FillTable(MemTable& table, int questions)
         questao.SetAsString(pergunta);
         maxima.SetAsInteger(10 + i % 7);
         fornecedor.SetAsInteger(i % 5);
-        fatorDesc.SetAsString(QStringLiteral("%1) %2").arg(fator).arg(descricao));
-        questaoDesc.SetAsString(QStringLiteral("%1.%2) %3").arg(fator).arg(i + 1).arg(pergunta));
+        fatorDesc.SetAsString(fatores[static_cast<size_t>(fator - 1)]);
         table.Post();
     }
     table.First();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 
 namespace {
 
@@ -484,15 +485,28 @@ void GridModel::Rebuild()
         const int rows = table->RecordCount();
         std::vector<Group> found;
         QHash<QString, int> byKey;
+        // Rows that hold a group's own text (one text shared by many rows)
+        // find the group by where its characters lie, without hashing them;
+        // the group's copy keeps those characters in place meanwhile.
+        std::unordered_map<const QChar*, int> byData;
         rowGroup_.resize(static_cast<size_t>(rows));
         for (int row = 0; row < rows; ++row) {
             QString key = KeyOf(row);
-            auto it = byKey.find(key);
-            if (it == byKey.end()) {
-                it = byKey.insert(key, static_cast<int>(found.size()));
-                found.push_back(Group{std::move(key), {}, {}, {}});
+            int group = -1;
+            if (const auto shared = byData.find(key.constData());
+                shared != byData.end() &&
+                found[static_cast<size_t>(shared->second)].key.size() == key.size()) {
+                group = shared->second;
+            } else {
+                auto it = byKey.find(key);
+                if (it == byKey.end()) {
+                    it = byKey.insert(key, static_cast<int>(found.size()));
+                    byData.emplace(key.constData(), *it);
+                    found.push_back(Group{std::move(key), {}, {}, {}});
+                }
+                group = *it;
             }
-            found[static_cast<size_t>(*it)].rows.push_back(row);
+            found[static_cast<size_t>(group)].rows.push_back(row);
         }
         // Groups in the order of their texts, compared code unit by code unit.
         std::vector<int> order(found.size());
