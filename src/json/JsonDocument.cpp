@@ -175,6 +175,29 @@ private:
         return true;
     }
 
+    // Moves past whole runs of eight bytes of a UTF-8 text that hold neither
+    // a double quote nor a backslash, noting in `seen` a byte above ASCII.
+    void SkipPlainBytes(unsigned& seen)
+    {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t highs = 0x8080808080808080u;
+        const auto hasByte = [](std::uint64_t word, unsigned char byte) {
+            const std::uint64_t x = word ^ (ones * byte);
+            return ((x - ones) & ~x & highs) != 0;
+        };
+        std::uint64_t high = 0;
+        while (end_ - p_ >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p_, sizeof word);
+            if (hasByte(word, '"') || hasByte(word, '\\'))
+                break;
+            high |= word;
+            p_ += 8;
+        }
+        if (high & highs)
+            seen |= 0x80;
+    }
+
     // Any character stands for itself inside a string, control characters
     // and line breaks included; only the escapes are checked.
     bool ParseString()
@@ -183,6 +206,8 @@ private:
         bool escaped = false;
         unsigned seen = 0;
         for (;;) {
+            if constexpr (sizeof(Unit) == 1)
+                SkipPlainBytes(seen);
             while (p_ != end_ && *p_ != u'"' && *p_ != u'\\')
                 seen |= *p_++;
             if (p_ == end_)

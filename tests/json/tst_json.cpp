@@ -227,6 +227,36 @@ private Q_SLOTS:
         QCOMPARE(elements[3].Type(), JsonType::Number);
     }
 
+    // Long strings are scanned eight bytes at a time: an escape, a quote or a
+    // byte beyond ASCII at any offset is seen where it lies, in values and
+    // in keys alike.
+    void longStringsAtEveryOffset()
+    {
+        for (int at = 0; at < 20; ++at) {
+            for (const QByteArray& piece : {QByteArray("\\\""), QByteArray("\\\\"),
+                                            QByteArray("\\n"), QByteArray("\xC3\xA7")}) {
+                QByteArray raw(20, 'a');
+                raw.insert(at, piece);
+                const QByteArray text = "{\"" + raw + "\":\"" + raw + "\",\"z\":1}";
+                const JsonDocument expected = JsonDocument::Parse(Decoded(text));
+                const JsonDocument document = JsonDocument::ParseUtf8(text);
+                const QByteArray row = text.toHex();
+                QVERIFY2(document.IsValid() && expected.IsValid(), row.constData());
+                const QString name =
+                    JsonDocument::Parse(Decoded("\"" + raw + "\"")).Root().String();
+                QVERIFY2(!name.isEmpty(), row.constData());
+                QCOMPARE(document.Root().Member(name).String(), name);
+                QCOMPARE(document.Root().Member(name).String(),
+                         expected.Root().Member(name).String());
+                // A name that differs in the last unit only is another key.
+                QString other = name;
+                other[other.size() - 1] = QLatin1Char('b');
+                QVERIFY2(document.Root().Member(other).IsNone(), row.constData());
+                QCOMPARE(document.Root().Member(u"z").NumberText(), QStringLiteral("1"));
+            }
+        }
+    }
+
     void membersAreFoundByExactName()
     {
         const JsonDocument document = JsonDocument::Parse(QStringLiteral(
