@@ -45,6 +45,16 @@ void Get(const MemField& field, QString& value)
     value = field.AsString();
 }
 
+// A field's value as MemField::AsString gives it.
+QString TextOf(const FieldValue& value)
+{
+    if (const auto* number = std::get_if<qint32>(&value))
+        return QString::number(*number);
+    if (const auto* text = std::get_if<QString>(&value))
+        return *text;
+    return QString();
+}
+
 } // namespace
 
 void AnswersTable::DefineFields(MemTable& table)
@@ -75,15 +85,6 @@ void AnswersTable::DefineFields(MemTable& table)
                            desc.append(*texto);
                        return desc;
                    });
-}
-
-QString AnswersTable::TextOf(const FieldValue& value)
-{
-    if (const auto* number = std::get_if<qint32>(&value))
-        return QString::number(*number);
-    if (const auto* text = std::get_if<QString>(&value))
-        return *text;
-    return QString();
 }
 
 AnswersTable::Fields::Fields(MemTable& table)

@@ -23,9 +23,6 @@ inline constexpr int kDescSize = 500;
 // of its own, reads as "CODFATOR.NUMEROQUESTAO) QUESTAO" of its row.
 void DefineFields(MemTable& table);
 
-// A field's value as MemField::AsString gives it.
-QString TextOf(const FieldValue& value);
-
 // The eight fields of an answers table, looked up once.
 struct Fields
 {
