@@ -45,16 +45,6 @@ void Get(const MemField& field, QString& value)
     value = field.AsString();
 }
 
-// A field's value as MemField::AsString gives it.
-QString TextOf(const FieldValue& value)
-{
-    if (const auto* number = std::get_if<qint32>(&value))
-        return QString::number(*number);
-    if (const auto* text = std::get_if<QString>(&value))
-        return *text;
-    return QString();
-}
-
 } // namespace
 
 void AnswersTable::DefineFields(MemTable& table)
@@ -73,8 +63,8 @@ void AnswersTable::DefineFields(MemTable& table)
     // not kept twice.
     table.AddField(QLatin1String(QUESTAODESC), FieldType::String, kDescSize,
                    [=](const FieldValue* row) -> FieldValue {
-                       const QString fator = TextOf(row[codFator]);
-                       const QString numeroText = TextOf(row[numero]);
+                       const QString fator = FieldText(row[codFator]);
+                       const QString numeroText = FieldText(row[numero]);
                        const QString* texto = std::get_if<QString>(&row[questao]);
                        QString desc;
                        desc.reserve(fator.size() + numeroText.size() + 3 +

@@ -27,6 +27,15 @@ bool IsEditing(DataSetState state)
 
 } // namespace
 
+QString FieldText(const FieldValue& value)
+{
+    if (const auto* number = std::get_if<qint32>(&value))
+        return IntToStr(*number);
+    if (const auto* text = std::get_if<QString>(&value))
+        return *text;
+    return QString();
+}
+
 // MemField
 
 const QString& MemField::FieldName() const
@@ -61,12 +70,7 @@ int MemField::AsInteger() const
 
 QString MemField::AsString() const
 {
-    const FieldValue& value = table_->CurrentValue(index_);
-    if (const auto* number = std::get_if<qint32>(&value))
-        return IntToStr(*number);
-    if (const auto* text = std::get_if<QString>(&value))
-        return *text;
-    return QString();
+    return FieldText(table_->CurrentValue(index_));
 }
 
 void MemField::SetAsInteger(int value)

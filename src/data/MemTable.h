@@ -28,6 +28,9 @@ enum class DataSetState
 // A field's value: empty, an integer or a text.
 using FieldValue = std::variant<std::monostate, qint32, QString>;
 
+// A value as text: an integer in decimal, empty for no value.
+QString FieldText(const FieldValue& value);
+
 // A value worked out from the other values of a row (`row` points at the
 // row's first field).
 using FieldCalc = std::function<FieldValue(const FieldValue* row)>;

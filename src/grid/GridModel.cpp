@@ -14,15 +14,6 @@ namespace {
 // Group rows carry 0 as their internal id; data rows their group + 1.
 constexpr quintptr kGroupId = 0;
 
-QString TextOf(const FieldValue& value)
-{
-    if (const auto* number = std::get_if<qint32>(&value))
-        return QString::number(*number);
-    if (const auto* text = std::get_if<QString>(&value))
-        return *text;
-    return QString();
-}
-
 } // namespace
 
 QVariant GridRecord::Values(int columnIndex) const
@@ -170,7 +161,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole: {
         const MemTable* table = Table();
         const int field = FieldOf(index.column());
-        return table && field >= 0 ? TextOf(table->DisplayValue(row, field)) : QString();
+        return table && field >= 0 ? FieldText(table->DisplayValue(row, field)) : QString();
     }
     case Qt::AccessibleDescriptionRole:
         if (flags(index) & Qt::ItemIsEditable)
@@ -275,7 +266,7 @@ QString GridModel::CellText(int row, int modelColumn) const
     const int field = FieldOf(modelColumn);
     if (!table || field < 0)
         return QString();
-    QString text = TextOf(table->DisplayValue(row, field));
+    QString text = FieldText(table->DisplayValue(row, field));
     ApplyDisplayText(modelColumn, row, false, text);
     return text;
 }
@@ -435,7 +426,7 @@ void GridModel::MapFields()
 QString GridModel::KeyOf(int row) const
 {
     const MemTable* table = Table();
-    return table && groupField_ >= 0 ? TextOf(table->StoredValue(row, groupField_)) : QString();
+    return table && groupField_ >= 0 ? FieldText(table->StoredValue(row, groupField_)) : QString();
 }
 
 void GridModel::SumGroup(Group& group) const
