@@ -109,14 +109,14 @@ std::vector<Question> QuestionsOf(const MemTable& table)
     const int fornecedor = field(AnswersTable::PONTOFORNECEDOR);
     const auto number = [&table](int row, int f) -> std::optional<int> {
         const FieldValue value = table.StoredValue(row, f);
-        if (const auto* number = std::get_if<qint32>(&value))
-            return std::optional<int>(*number);
-        return std::optional<int>();
+        if (const auto* stored = std::get_if<qint32>(&value))
+            return *stored;
+        return std::nullopt;
     };
     const auto text = [&table](int row, int f) {
         const FieldValue value = table.StoredValue(row, f);
-        const auto* string = std::get_if<QString>(&value);
-        return string ? *string : QString();
+        const auto* stored = std::get_if<QString>(&value);
+        return stored ? *stored : QString();
     };
     const int rows = table.RecordCount();
     questions.reserve(static_cast<size_t>(rows));

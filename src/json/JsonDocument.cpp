@@ -467,11 +467,7 @@ JsonValue JsonValue::Member(QStringView name) const
 std::vector<JsonValue> JsonValue::Elements() const
 {
     std::vector<JsonValue> elements;
-    if (!IsArray())
-        return elements;
-    const std::int32_t end = node().extent;
-    for (std::int32_t i = index_ + 1; i < end; i = tree_->After(i))
-        elements.push_back(JsonValue(tree_, i));
+    ForEachElement([&elements](const JsonValue& element) { elements.push_back(element); });
     return elements;
 }
 
