@@ -5,6 +5,7 @@
 #
 #   accessibility_atspi.sh <ofertis> <exemplo.Ofertis> <atspi_check.py>
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/virtual_display.sh"
 
 # The system's Python, which has pyatspi (python3-pyatspi).
 python=/usr/bin/python3
@@ -27,19 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" \
-    2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 300); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
-for _ in $(seq 300); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.1
-done
+start_virtual_display "$work"
 
 cp "$example" "$work/exemplo.Ofertis"
 unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS

@@ -10,6 +10,7 @@
 #
 #   keyboard_mouse_cycle.sh <ofertis> <exemplo.Ofertis> <exemplo.json>
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/virtual_display.sh"
 
 for tool in Xvfb xdotool python3 unzip; do
     command -v "$tool" >/dev/null || { echo "$tool is missing (./scripts/test installs it)" >&2; exit 1; }
@@ -31,24 +32,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A virtual display of our own, on the first free display number.
-# No reset when the last client leaves: a probe must not restart the server
-# under the program that connects next.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" \
-    2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 300); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
-# Ready when a client can connect.
-for _ in $(seq 300); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.1
-done
-xdotool getdisplaygeometry >/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
+start_virtual_display "$work"
 # The user's settings say that the last proposal came from the work folder,
 # where the dialog therefore opens: only the file name is typed, in plain
 # lower-case keys (the filter takes any case).
