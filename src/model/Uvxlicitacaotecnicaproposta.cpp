@@ -5,6 +5,7 @@
 #include "model/ProposalStorage.h"
 #include "rtl/Conversions.h"
 #include "rtl/Exceptions.h"
+#include "zip/ZipError.h"
 
 #include <QBuffer>
 #include <QLocale>
@@ -105,15 +106,17 @@ QString WrongPassword(const QString& path)
         .arg(Quoted(path));
 }
 
-// Why the entry of the proposal file at `path` could not be read: the
-// archiver's own words say which it was.
-QString EntryFailure(const QString& path, const Exception& error)
+// Why the entry of the proposal file at `path` could not be read.
+QString EntryFailure(const QString& path, const EZipError& error)
 {
-    if (error.Message().startsWith(QStringLiteral("Senha incorreta")))
+    switch (error.Cause()) {
+    case ZipFailure::WrongPassword:
         return WrongPassword(path);
-    if (error.Message().contains(QStringLiteral("não foi encontrado")))
+    case ZipFailure::Missing:
         return NotAProposal(path);
-    return Damaged(path);
+    default:
+        return Damaged(path);
+    }
 }
 
 QString TooLarge(const QString& path, const QString& why)
@@ -416,8 +419,10 @@ QByteArray TvxLicitacaoTecnicaProposta::ExtractEntry(const QString& Path)
     QByteArray entry;
     try {
         entry = reader.ExtractToBytes(EntryName);
-    } catch (const Exception& error) {
+    } catch (const EZipError& error) {
         throw Exception(EntryFailure(Path, error));
+    } catch (const Exception&) {
+        throw Exception(Damaged(Path));
     }
     reader.CloseArchive();
     return entry;

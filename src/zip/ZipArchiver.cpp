@@ -1,6 +1,7 @@
 #include "zip/ZipArchiver.h"
 
 #include "rtl/Exceptions.h"
+#include "zip/ZipError.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -566,7 +567,8 @@ public:
             if (produced > 0) {
                 got_ += quint64(produced);
                 if (got_ > size_)
-                    throw Exception(QStringLiteral("O item %1 está danificado: os dados passam do "
+                    throw EZipError(ZipFailure::Damaged,
+                                    QStringLiteral("O item %1 está danificado: os dados passam do "
                                                    "tamanho declarado.")
                                         .arg(name_));
                 crc32_ = crc32(crc32_, reinterpret_cast<const Bytef*>(data), uInt(produced));
@@ -580,14 +582,16 @@ public:
     }
 
 private:
-    Exception Damaged() const
+    EZipError Damaged() const
     {
-        return Exception(QStringLiteral("O item %1 está danificado.").arg(name_));
+        return EZipError(ZipFailure::Damaged,
+                         QStringLiteral("O item %1 está danificado.").arg(name_));
     }
 
-    Exception Incomplete() const
+    EZipError Incomplete() const
     {
-        return Exception(QStringLiteral("O item %1 está incompleto.").arg(name_));
+        return EZipError(ZipFailure::Incomplete,
+                         QStringLiteral("O item %1 está incompleto.").arg(name_));
     }
 
     // The next stored bytes, decrypted, without the encryption header.
@@ -619,7 +623,8 @@ private:
         if (got_ != size_)
             throw Incomplete();
         if (crc32_ != crc_)
-            throw Exception(
+            throw EZipError(
+                ZipFailure::Damaged,
                 QStringLiteral("O item %1 está danificado: o CRC não confere.").arg(name_));
         finished_ = true;
     }
@@ -1128,34 +1133,40 @@ void ZipArchiver::CheckPassword(const QString& entryName, quint16 flags, quint32
     int method = 0;
     int level = 0;
     if (!raw.open(QIODevice::ReadOnly, &method, &level, true))
-        throw Exception(QStringLiteral("O item %1 está danificado.").arg(Quoted(entryName)));
+        throw EZipError(ZipFailure::Damaged,
+                        QStringLiteral("O item %1 está danificado.").arg(Quoted(entryName)));
     const QByteArray header = raw.read(12);
     raw.close();
     if (header.size() != 12)
-        throw Exception(QStringLiteral("O item %1 está incompleto.").arg(Quoted(entryName)));
+        throw EZipError(ZipFailure::Incomplete,
+                        QStringLiteral("O item %1 está incompleto.").arg(Quoted(entryName)));
     PkwareKeys keys(Password);
     quint8 check = 0;
     for (const char c : header)
         check = keys.Decrypt(quint8(c));
     const quint8 expected = (flags & FlagDataDescriptor) ? quint8(dosDate >> 8) : quint8(crc >> 24);
     if (check != expected)
-        throw Exception(QStringLiteral("Senha incorreta para o item %1.").arg(Quoted(entryName)));
+        throw EZipError(ZipFailure::WrongPassword,
+                        QStringLiteral("Senha incorreta para o item %1.").arg(Quoted(entryName)));
 }
 
 void ZipArchiver::CheckEntry(const QString& name, quint16 flags, quint64 method, quint64 size,
                              qint64 limit, quint32 crc, quint32 dosDate)
 {
     if ((method != 0 && method != Z_DEFLATED) || (flags & FlagStrongEncryption))
-        throw Exception(
+        throw EZipError(
+            ZipFailure::Unsupported,
             QStringLiteral("O item %1 usa um método de compactação ou de criptografia não "
                            "suportado.")
                 .arg(Quoted(name)));
     if (limit >= 0 && size > quint64(limit))
-        throw Exception(QStringLiteral("O item %1 é grande demais.").arg(Quoted(name)));
+        throw EZipError(ZipFailure::TooLarge,
+                        QStringLiteral("O item %1 é grande demais.").arg(Quoted(name)));
     if (flags & FlagEncrypted) {
         // No prompt: without a password an encrypted entry fails at once.
         if (Password.isEmpty())
-            throw Exception(QStringLiteral("Senha incorreta para o item %1: o item está "
+            throw EZipError(ZipFailure::WrongPassword,
+                            QStringLiteral("Senha incorreta para o item %1: o item está "
                                            "criptografado e nenhuma senha foi informada.")
                                 .arg(Quoted(name)));
         CheckPassword(name, flags, crc, dosDate);
@@ -1176,14 +1187,16 @@ QByteArray ZipArchiver::ExtractToBytes(const QString& FileName)
         throw Exception(QStringLiteral("O arquivo compactado não está aberto para leitura."));
     const QString name = Quoted(FileName);
     const auto damaged = [&name]() {
-        return Exception(QStringLiteral("O item %1 está danificado.").arg(name));
+        return EZipError(ZipFailure::Damaged,
+                         QStringLiteral("O item %1 está danificado.").arg(name));
     };
 
     const Lookup found = GoToEntry(*zip_, FileName);
     if (found == Lookup::Damaged)
         throw damaged();
     if (found == Lookup::Missing)
-        throw Exception(
+        throw EZipError(
+            ZipFailure::Missing,
             QStringLiteral("O item %1 não foi encontrado no arquivo %2.").arg(name, ArchiveName()));
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip_->getUnzFile(), &info, nullptr, 0, nullptr, 0, nullptr, 0) !=
