@@ -5,7 +5,7 @@
 // Run: build/test/bin/bench_report (counters: bytes = PDF size, pages).
 
 #include "GuiBenchMain.h"
-#include "app/ProposalReport.h"
+#include "report/ReportPdf.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
 
 #include <QFile>

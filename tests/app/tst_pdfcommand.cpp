@@ -6,7 +6,7 @@
 #include "TestFiles.h"
 #include "WindowFixture.h"
 #include "app/CommandLine.h"
-#include "app/PdfExport.h"
+#include "report/PdfExport.h"
 #include "model/ProposalSettings.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "GuiTestMain.h"
 #include "PdfText.h"
 #include "TestFiles.h"
-#include "app/ProposalReport.h"
+#include "report/ReportPdf.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -19,7 +19,8 @@ const QString kHash = QStringLiteral("0123456789abcdef").repeated(4);
 Question MakeQuestion(int fator, int numero, const QString& descricaoFator, const QString& texto,
                       int maxima, std::optional<int> fornecedor)
 {
-    return Question{fator, numero, descricaoFator, texto, maxima, fornecedor};
+    return Question{{fator, numero, descricaoFator, texto, maxima, fornecedor.value_or(0)},
+                    !fornecedor.has_value()};
 }
 
 Document Header(bool rascunho = false)
@@ -126,8 +127,8 @@ private Q_SLOTS:
         QCOMPARE(order, QStringList({QStringLiteral("1) A"), QStringLiteral("1) A2"),
                                      QStringLiteral("10) C"), QStringLiteral("2) B")}));
         // Questions in table order inside their factor.
-        QCOMPARE(d.fatores[0].questoes[0].texto, QStringLiteral("a2"));
-        QCOMPARE(d.fatores[0].questoes[1].texto, QStringLiteral("a1"));
+        QCOMPARE(d.fatores[0].questoes[0].DescricaoQuestao, QStringLiteral("a2"));
+        QCOMPARE(d.fatores[0].questoes[1].DescricaoQuestao, QStringLiteral("a1"));
         QCOMPARE(d.fatores[0].maxima, 5);
         QCOMPARE(d.fatores[0].fornecedor, 2);
         QCOMPARE(d.fatores[3].maxima, 9);

@@ -1,9 +1,10 @@
-#include "app/PdfExport.h"
+#include "report/PdfExport.h"
 
-#include "app/CommandLine.h"
-#include "app/ProposalReport.h"
+#include "model/ProposalMessages.h"
+#include "model/ProposalVersion.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
-#include "rtl/Exceptions.h"
+#include "report/ProposalReport.h"
+#include "report/ReportPdf.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -15,11 +16,6 @@
 
 namespace {
 
-// The window's texts for the same failures.
-const QString kErroAbrir = QStringLiteral("Erro ao carregar arquivo.\nAbrirArquivoJSON");
-const QString kDesatualizado = QStringLiteral(
-    "Ofertis desatualizado.\nBaixe o Ofertis atualizado no site da Vertaluz Sistemas!");
-
 int Fail(const QString& message)
 {
     std::fputs((message + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
@@ -27,42 +23,27 @@ int Fail(const QString& message)
     return 1;
 }
 
-// As the window's version check: a proposal of a newer format is refused.
-bool VersaoAceita(const TvxLicitacaoTecnicaProposta& proposta)
-{
-    const TvxLicitacaoTecnicaProposta programa;
-    try {
-        return TvxLicitacaoTecnicaProposta::GetVersaoInteiro(proposta.Versao, proposta.SubVersao) <=
-               TvxLicitacaoTecnicaProposta::GetVersaoInteiro(programa.Versao, programa.SubVersao);
-    } catch (const EConvertError&) {
-        return false;
-    }
-}
-
 } // namespace
 
 int ExportarPdf(const QString& proposta, const QString& saida)
 {
     try {
-        const QFileInfo entrada(proposta);
-        if (QFileInfo(saida).absoluteFilePath() == entrada.absoluteFilePath() ||
-            (QFileInfo::exists(saida) &&
-             QFileInfo(saida).canonicalFilePath() == entrada.canonicalFilePath()))
+        if (ProposalReport::ReplacesProposal(saida, proposta))
             return Fail(QStringLiteral("O PDF não pode substituir o arquivo da proposta: ") +
                         saida);
 
         // The window's text, then why, as the window's box shows it.
         TvxLicitacaoTecnicaProposta modelo;
         if (!modelo.AbrirArquivoJSON(proposta))
-            return Fail(kErroAbrir + QLatin1Char('\n') + modelo.ErrorString());
+            return Fail(ProposalMessages::OpenFailed() + QLatin1Char('\n') + modelo.ErrorString());
         const std::optional<QString> sha256 = ProposalReport::FileFingerprint(proposta);
         if (!sha256)
-            return Fail(kErroAbrir);
-        if (!VersaoAceita(modelo))
-            return Fail(kDesatualizado);
+            return Fail(ProposalMessages::OpenFailed());
+        if (ProposalVersion::IsNewer(modelo.Versao, modelo.SubVersao))
+            return Fail(ProposalMessages::Outdated());
 
         ProposalReport::Document documento = ProposalReport::FromModel(modelo);
-        documento.arquivo = entrada.fileName();
+        documento.arquivo = QFileInfo(proposta).fileName();
         documento.sha256 = *sha256;
         documento.rascunho = false;
         documento.geradoEm = QDateTime::currentDateTime();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "model/Uvxlicitacaotecnicaproposta.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -8,25 +9,18 @@
 #include <vector>
 
 class MemTable;
-class QPagedPaintDevice;
-class TvxLicitacaoTecnicaProposta;
 
-// The filled-in proposal on paper: one layout for the printer, the print
-// preview and the PDF file. The document is built from the proposal's data
-// (the window's table or a model read from a file), then rendered on any
-// paged paint device.
+// The filled-in proposal on paper, as data: what the printer, the print
+// preview and the PDF file show (report/ReportPdf.h lays it out and paints
+// it). Built from the proposal's data (the window's table or a model read
+// from a file).
 namespace ProposalReport {
 
 // One question as the answers table holds it.
-struct Question
+struct Question : TvxLicitacaoTecnicaProposta_Questao
 {
-    int fator = 0;
-    int numero = 0;
-    QString descricaoFator;
-    QString texto;
-    int maxima = 0;
-    // Empty when the supplier's cell is blank (it then counts as 0).
-    std::optional<int> fornecedor;
+    // True when the supplier's cell is blank: shown empty, counted as 0.
+    bool scoreBlank = false;
 };
 
 // A factor's questions, in table order, with their sums.
@@ -71,8 +65,8 @@ struct Document
 // Groups questions into factors as the window's grid does and sums them.
 void SetQuestions(Document& document, const std::vector<Question>& questions);
 
-// The header, supplier and questions of a proposal model.
-Document FromModel(const TvxLicitacaoTecnicaProposta& model);
+// The header, supplier and questions of a proposal's data.
+Document FromModel(const TvxLicitacaoTecnicaProposta_Dados& model);
 
 // The questions of an open answers table, as stored (read without moving).
 std::vector<Question> QuestionsOf(const MemTable& table);
@@ -82,27 +76,13 @@ std::vector<Question> QuestionsOf(const MemTable& table);
 // it is neither, "CPF/CNPJ não informado" when blank.
 QString SupplierDocument(const QString& documento);
 
+// True when a PDF written at `pdf` would take the place of the proposal file
+// at `proposta` (the same path, or a link to it).
+bool ReplacesProposal(const QString& pdf, const QString& proposta);
+
 // The lowercase hexadecimal SHA-256 of the file's bytes; nothing when the file
 // cannot be read, with the reason in `error`.
 std::optional<QString> FileFingerprint(const QString& path, QString* error = nullptr);
-
-// Renders the document on the device's pages as they are set (the printer's
-// paper, or A4 portrait for the PDF); returns the page count, 0 when the
-// device could not be painted on. The device must not have a painter active.
-int Render(const Document& document, QPagedPaintDevice& device);
-
-// Writes the document as a PDF at `path` through a temporary file beside it,
-// renamed into place once complete: nothing half-written is ever left there,
-// and an existing file is replaced only by a complete new one. False, with
-// the reason in `error`, when it could not be written.
-bool WritePdf(const Document& document, const QString& path, QString* error = nullptr);
-
-// The document's PDF in memory (for tests and benchmarks).
-QByteArray PdfBytes(const Document& document, int* pages = nullptr);
-
-// A4 portrait with the document's margins (for the PDF and as the printer's
-// first choice).
-void SetUpPage(QPagedPaintDevice& device);
 
 // The texts the document uses, for the tests.
 inline constexpr char kDraftNotice[] =
