@@ -12,8 +12,8 @@
 #include <QLocale>
 
 #include <cstdio>
-#include <cstring>
 
+namespace PdfExport {
 namespace {
 
 int Fail(const QString& message)
@@ -23,9 +23,20 @@ int Fail(const QString& message)
     return 1;
 }
 
+// Standard error carries the export's own reasons only: Qt's notes about the
+// missing desktop session (no runtime folder, no display) are dropped.
+void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fputs((qFormatLogMessage(type, context, message) + QLatin1Char('\n'))
+                       .toLocal8Bit()
+                       .constData(),
+                   stderr);
+}
+
 } // namespace
 
-int ExportarPdf(const QString& proposta, const QString& saida)
+int Export(const QString& proposta, const QString& saida)
 {
     try {
         if (ProposalReport::ReplacesProposal(saida, proposta))
@@ -56,23 +67,6 @@ int ExportarPdf(const QString& proposta, const QString& saida)
     }
 }
 
-namespace PdfExport {
-
-namespace {
-
-// Standard error carries the export's own reasons only: Qt's notes about the
-// missing desktop session (no runtime folder, no display) are dropped.
-void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fputs((qFormatLogMessage(type, context, message) + QLatin1Char('\n'))
-                       .toLocal8Bit()
-                       .constData(),
-                   stderr);
-}
-
-} // namespace
-
 int RunHeadless(int argc, char** argv, const QString& proposta, const QString& saida)
 {
     qInstallMessageHandler(QuietMessages);
@@ -80,7 +74,7 @@ int RunHeadless(int argc, char** argv, const QString& proposta, const QString& s
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QGuiApplication application(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    return ExportarPdf(proposta, saida);
+    return Export(proposta, saida);
 }
 
 } // namespace PdfExport

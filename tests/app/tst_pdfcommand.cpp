@@ -136,7 +136,7 @@ private Q_SLOTS:
 
         // The same in process.
         const QString again = folder.filePath(QStringLiteral("de novo.pdf"));
-        QCOMPARE(ExportarPdf(proposal, again), 0);
+        QCOMPARE(PdfExport::Export(proposal, again), 0);
         QCOMPARE(PdfPages(again), pages);
     }
 
