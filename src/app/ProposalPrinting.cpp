@@ -23,17 +23,17 @@ ProposalReport::Document DocumentOf(const TvxLicitacaoTecnicaProposta& proposta,
         respostas.CheckBrowseMode();
     }
     ProposalReport::Document document;
-    document.entidade = proposta.DescricaoEntidade;
-    document.numeroLicitacao = proposta.CodLicitacao;
-    document.exercicio = proposta.Exercicio;
-    document.modalidade = proposta.DescricaoTipoLicitacao;
-    document.documentoFornecedor = documento;
-    document.nomeFornecedor = nome;
+    document.entity = proposta.DescricaoEntidade;
+    document.tenderNumber = proposta.CodLicitacao;
+    document.tenderYear = proposta.Exercicio;
+    document.tenderKind = proposta.DescricaoTipoLicitacao;
+    document.supplierDocument = documento;
+    document.supplierName = nome;
     ProposalReport::SetQuestions(document, ProposalReport::QuestionsOf(respostas));
-    document.arquivo = QFileInfo(arquivo).fileName();
+    document.fileName = QFileInfo(arquivo).fileName();
     // Read after the post above, which marks a change.
-    document.rascunho = salvar.isEnabled();
-    if (!document.rascunho) {
+    document.draft = salvar.isEnabled();
+    if (!document.draft) {
         QString erro;
         const std::optional<QString> sha256 = ProposalReport::FileFingerprint(arquivo, &erro);
         if (!sha256)

@@ -54,10 +54,10 @@ int Export(const QString& proposta, const QString& saida)
             return Fail(ProposalMessages::Outdated());
 
         ProposalReport::Document documento = ProposalReport::FromModel(modelo);
-        documento.arquivo = QFileInfo(proposta).fileName();
+        documento.fileName = QFileInfo(proposta).fileName();
         documento.sha256 = *sha256;
-        documento.rascunho = false;
-        documento.geradoEm = QDateTime::currentDateTime();
+        documento.draft = false;
+        documento.generatedAt = QDateTime::currentDateTime();
         QString erro;
         if (!ProposalReport::WritePdf(documento, saida, &erro))
             return Fail(QStringLiteral("Não foi possível gravar o PDF em %1: %2").arg(saida, erro));

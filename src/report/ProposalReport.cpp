@@ -17,8 +17,8 @@ namespace ProposalReport {
 int Document::QuestionCount() const
 {
     int count = 0;
-    for (const Factor& fator : fatores)
-        count += static_cast<int>(fator.questoes.size());
+    for (const Factor& factor : factors)
+        count += static_cast<int>(factor.questions.size());
     return count;
 }
 
@@ -37,14 +37,14 @@ void SetQuestions(Document& document, const std::vector<Question>& questions)
             it = byKey.insert(key, static_cast<int>(found.size()));
             keys.push_back(key);
             Factor fator;
-            fator.codigo = q.CodFator;
-            fator.descricao = q.DescricaoFator;
+            fator.code = q.CodFator;
+            fator.description = q.DescricaoFator;
             found.push_back(std::move(fator));
         }
         Factor& fator = found[static_cast<size_t>(*it)];
-        fator.maxima += q.PontuacaoMaxima;
-        fator.fornecedor += q.scoreBlank ? 0 : q.PontuacaoFornecedor;
-        fator.questoes.push_back(q);
+        fator.maximum += q.PontuacaoMaxima;
+        fator.supplier += q.scoreBlank ? 0 : q.PontuacaoFornecedor;
+        fator.questions.push_back(q);
     }
     std::vector<size_t> order(found.size());
     std::iota(order.begin(), order.end(), size_t{0});
@@ -52,26 +52,26 @@ void SetQuestions(Document& document, const std::vector<Question>& questions)
         return QString::compare(keys[a], keys[b], Qt::CaseSensitive) < 0;
     });
 
-    document.fatores.clear();
-    document.fatores.reserve(found.size());
-    document.totalMaxima = 0;
-    document.totalFornecedor = 0;
+    document.factors.clear();
+    document.factors.reserve(found.size());
+    document.totalMaximum = 0;
+    document.totalSupplier = 0;
     for (const size_t index : order) {
-        document.totalMaxima += found[index].maxima;
-        document.totalFornecedor += found[index].fornecedor;
-        document.fatores.push_back(std::move(found[index]));
+        document.totalMaximum += found[index].maximum;
+        document.totalSupplier += found[index].supplier;
+        document.factors.push_back(std::move(found[index]));
     }
 }
 
 Document FromModel(const TvxLicitacaoTecnicaProposta_Dados& model)
 {
     Document document;
-    document.entidade = model.DescricaoEntidade;
-    document.numeroLicitacao = model.CodLicitacao;
-    document.exercicio = model.Exercicio;
-    document.modalidade = model.DescricaoTipoLicitacao;
-    document.documentoFornecedor = model.DocumentoFornecedor;
-    document.nomeFornecedor = model.NomeFornecedor;
+    document.entity = model.DescricaoEntidade;
+    document.tenderNumber = model.CodLicitacao;
+    document.tenderYear = model.Exercicio;
+    document.tenderKind = model.DescricaoTipoLicitacao;
+    document.supplierDocument = model.DocumentoFornecedor;
+    document.supplierName = model.NomeFornecedor;
     std::vector<Question> questions;
     questions.reserve(static_cast<size_t>(model.Respostas.Count()));
     for (int i = 0; i < model.Respostas.Count(); ++i)

@@ -26,38 +26,38 @@ struct Question : TvxLicitacaoTecnicaProposta_Questao
 // A factor's questions, in table order, with their sums.
 struct Factor
 {
-    int codigo = 0;
-    QString descricao;
-    std::vector<Question> questoes;
-    qint64 maxima = 0;
-    qint64 fornecedor = 0;
+    int code = 0;
+    QString description;
+    std::vector<Question> questions;
+    qint64 maximum = 0;
+    qint64 supplier = 0;
 };
 
 // Everything the document shows.
 struct Document
 {
-    QString entidade;
-    int numeroLicitacao = 0;
-    int exercicio = 0;
-    QString modalidade;
+    QString entity;
+    int tenderNumber = 0;
+    int tenderYear = 0;
+    QString tenderKind;
     // The supplier's document as typed or stored (punctuation or not).
-    QString documentoFornecedor;
-    QString nomeFornecedor;
+    QString supplierDocument;
+    QString supplierName;
 
     // In the grid's order: by the text "N) description" (cut at the table's
     // 500 characters), compared code unit by code unit.
-    std::vector<Factor> fatores;
-    qint64 totalMaxima = 0;
-    qint64 totalFornecedor = 0;
+    std::vector<Factor> factors;
+    qint64 totalMaximum = 0;
+    qint64 totalSupplier = 0;
 
     // The proposal file's name (without its folder), shown in every footer.
-    QString arquivo;
+    QString fileName;
     // True when what is shown differs from the saved file: the document then
     // says so on every page and carries no fingerprint.
-    bool rascunho = false;
+    bool draft = false;
     // The SHA-256 of the saved file's bytes, in lowercase hexadecimal.
     QString sha256;
-    QDateTime geradoEm;
+    QDateTime generatedAt;
 
     int QuestionCount() const;
 };

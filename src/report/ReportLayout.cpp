@@ -41,7 +41,8 @@ QString ForLayout(const QString& text)
 
 Layout::Layout(const Document& document, QPagedPaintDevice& device)
     : document_(document), device_(device),
-      geradoEm_(document.geradoEm.isValid() ? document.geradoEm : QDateTime::currentDateTime())
+      generatedAt_(document.generatedAt.isValid() ? document.generatedAt
+                                                  : QDateTime::currentDateTime())
 {
     mm_ = device.logicalDpiX() / 25.4;
     width_ = device.width();
@@ -62,33 +63,33 @@ Layout::Layout(const Document& document, QPagedPaintDevice& device)
 
     // Page 1's heading.
     const QString licitacao =
-        QStringLiteral("Licitação nº %1/%2").arg(document.numeroLicitacao).arg(document.exercicio);
-    const QString nome = document.nomeFornecedor.trimmed().isEmpty()
+        QStringLiteral("Licitação nº %1/%2").arg(document.tenderNumber).arg(document.tenderYear);
+    const QString nome = document.supplierName.trimmed().isEmpty()
                              ? QStringLiteral("(nome não informado)")
-                             : document.nomeFornecedor.trimmed();
+                             : document.supplierName.trimmed();
     titleBlock_.push_back(MakeText(QStringLiteral("Proposta técnica"), title_, width_));
-    titleBlock_.push_back(MakeText(document.entidade, heading_, width_));
+    titleBlock_.push_back(MakeText(document.entity, heading_, width_));
     titleBlock_.push_back(MakeText(
-        licitacao + QStringLiteral(" · Modalidade: ") + document.modalidade, body_, width_));
+        licitacao + QStringLiteral(" · Modalidade: ") + document.tenderKind, body_, width_));
     titleBlock_.push_back(MakeText(QStringLiteral("Fornecedor: ") + nome + QStringLiteral(" · ") +
-                                       SupplierDocument(document.documentoFornecedor),
+                                       SupplierDocument(document.supplierDocument),
                                    body_, width_));
-    if (!document.rascunho) {
+    if (!document.draft) {
         titleBlock_.push_back(
             MakeText(QString::fromUtf8(kFingerprintLabel) + QLatin1Char(' ') + document.sha256,
                      bold_, width_));
         titleBlock_.push_back(MakeText(
-            QStringLiteral("Confira com o comando: sha256sum \"%1\"").arg(document.arquivo), small_,
-            width_, kGray));
+            QStringLiteral("Confira com o comando: sha256sum \"%1\"").arg(document.fileName),
+            small_, width_, kGray));
     }
 
     // The draft notice, in a box at the top of every page.
-    if (document.rascunho) {
+    if (document.draft) {
         banner_ =
             MakeText(QString::fromUtf8(kDraftNotice), MakeFont(10, true), width_ - 2 * pad_, kRed);
         bannerHeight_ = banner_.Height() + 2 * pad_;
     }
-    runningHead_ = MakeText(licitacao + QStringLiteral(" · ") + document.entidade +
+    runningHead_ = MakeText(licitacao + QStringLiteral(" · ") + document.entity +
                                 QStringLiteral(" · Fornecedor: ") + nome,
                             small_, 1e9, kGray);
     runningHead_.lines.resize(1);
@@ -99,37 +100,37 @@ Layout::Layout(const Document& document, QPagedPaintDevice& device)
 
     // The table's rows.
     const double textWidth = questionWidth_ - 2 * pad_;
-    for (size_t f = 0; f < document.fatores.size(); ++f) {
-        const Factor& fator = document.fatores[f];
+    for (size_t f = 0; f < document.factors.size(); ++f) {
+        const Factor& fator = document.factors[f];
         Block group;
         group.kind = Kind::Group;
-        group.text = MakeText(QStringLiteral("Fator %1) %2").arg(fator.codigo).arg(fator.descricao),
+        group.text = MakeText(QStringLiteral("Fator %1) %2").arg(fator.code).arg(fator.description),
                               bold_, textWidth);
-        group.maxima = QString::number(fator.maxima);
-        group.fornecedor = QString::number(fator.fornecedor);
-        group.keepWithNext = !fator.questoes.empty();
+        group.maximum = QString::number(fator.maximum);
+        group.supplier = QString::number(fator.supplier);
+        group.keepWithNext = !fator.questions.empty();
         blocks_.push_back(std::move(group));
-        for (const Question& q : fator.questoes) {
+        for (const Question& q : fator.questions) {
             Block row;
             row.text = MakeText(QStringLiteral("%1.%2) ").arg(q.CodFator).arg(q.CodQuestao) +
                                     ForLayout(q.DescricaoQuestao),
                                 body_, textWidth);
-            row.maxima = QString::number(q.PontuacaoMaxima);
-            row.fornecedor = q.scoreBlank ? QString() : QString::number(q.PontuacaoFornecedor);
+            row.maximum = QString::number(q.PontuacaoMaxima);
+            row.supplier = q.scoreBlank ? QString() : QString::number(q.PontuacaoFornecedor);
             blocks_.push_back(std::move(row));
         }
     }
-    Block maxima;
-    maxima.kind = Kind::TotalMaxima;
-    maxima.text = MakeText(QStringLiteral("Pontuação máxima total"), bold_, textWidth);
-    maxima.maxima = QString::number(document.totalMaxima);
-    maxima.keepWithNext = true;
-    blocks_.push_back(std::move(maxima));
-    Block fornecedor;
-    fornecedor.kind = Kind::TotalFornecedor;
-    fornecedor.text = MakeText(QStringLiteral("Pontuação total do fornecedor"), bold_, textWidth);
-    fornecedor.fornecedor = QString::number(document.totalFornecedor);
-    blocks_.push_back(std::move(fornecedor));
+    Block maximumRow;
+    maximumRow.kind = Kind::TotalMaximum;
+    maximumRow.text = MakeText(QStringLiteral("Pontuação máxima total"), bold_, textWidth);
+    maximumRow.maximum = QString::number(document.totalMaximum);
+    maximumRow.keepWithNext = true;
+    blocks_.push_back(std::move(maximumRow));
+    Block supplierRow;
+    supplierRow.kind = Kind::TotalSupplier;
+    supplierRow.text = MakeText(QStringLiteral("Pontuação total do fornecedor"), bold_, textWidth);
+    supplierRow.supplier = QString::number(document.totalSupplier);
+    blocks_.push_back(std::move(supplierRow));
 
     // The signature, after the table.
     const double signatureWidth = std::min(width_, 110 * mm_);
@@ -137,7 +138,7 @@ Layout::Layout(const Document& document, QPagedPaintDevice& device)
         MakeText(QStringLiteral("Local e data: _________________________"), body_, width_));
     signature_.push_back(MakeText(nome, body_, signatureWidth));
     signature_.push_back(
-        MakeText(SupplierDocument(document.documentoFornecedor), small_, signatureWidth, kGray));
+        MakeText(SupplierDocument(document.supplierDocument), small_, signatureWidth, kGray));
     signatureHeight_ = 14 * mm_;
     for (const Text& text : signature_)
         signatureHeight_ += text.Height();
@@ -186,7 +187,7 @@ double Layout::Top(int page) const
     double y = 0;
     if (page > 0)
         y += runningHead_.lineHeight + 1.5 * mm_;
-    if (document_.rascunho)
+    if (document_.draft)
         y += bannerHeight_ + gap_;
     if (page == 0) {
         for (const Text& text : titleBlock_)

@@ -57,8 +57,8 @@ private:
     {
         Group,
         Question,
-        TotalMaxima,
-        TotalFornecedor,
+        TotalMaximum,
+        TotalSupplier,
     };
 
     // A row of the table: its text in the question column, its numbers.
@@ -66,8 +66,8 @@ private:
     {
         Kind kind = Kind::Question;
         Text text;
-        QString maxima;
-        QString fornecedor;
+        QString maximum;
+        QString supplier;
         bool keepWithNext = false;
     };
 
@@ -104,7 +104,7 @@ private:
 
     const Document& document_;
     QPagedPaintDevice& device_;
-    QDateTime geradoEm_;
+    QDateTime generatedAt_;
     double mm_ = 1; // device pixels per millimetre
     double width_ = 0;
     double height_ = 0;

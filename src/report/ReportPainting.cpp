@@ -39,7 +39,7 @@ void Layout::PaintPageTop(QPainter& painter, int page) const
         painter.drawLine(QPointF(0, y), QPointF(width_, y));
         y += 1.0 * mm_;
     }
-    if (document_.rascunho) {
+    if (document_.draft) {
         const QRectF box(0, y, width_, bannerHeight_);
         painter.setPen(QPen(kRed, 0.6 * mm_));
         painter.setBrush(QColor(0xFF, 0xEE, 0xEE));
@@ -81,7 +81,7 @@ void Layout::PaintPiece(QPainter& painter, const Piece& piece) const
     const Block& block = blocks_[static_cast<size_t>(piece.block)];
     const double height = PieceHeight(block, piece.count);
     const QRectF row(0, piece.y, width_, height);
-    const bool total = block.kind == Kind::TotalMaxima || block.kind == Kind::TotalFornecedor;
+    const bool total = block.kind == Kind::TotalMaximum || block.kind == Kind::TotalSupplier;
     if (block.kind == Kind::Group || total)
         painter.fillRect(row, kGroupFill);
     painter.setPen(QPen(kRule, 0.25 * mm_));
@@ -108,8 +108,8 @@ void Layout::PaintPiece(QPainter& painter, const Piece& piece) const
             const double advance = metrics.horizontalAdvance(text);
             painter.drawText(QPointF(left + (numberWidth_ - advance) / 2, baseline), text);
         };
-        number(block.maxima, questionWidth_);
-        number(block.fornecedor, questionWidth_ + numberWidth_);
+        number(block.maximum, questionWidth_);
+        number(block.supplier, questionWidth_ + numberWidth_);
     }
 }
 
@@ -139,14 +139,15 @@ void Layout::PaintFooter(QPainter& painter, int page) const
     const double paginaWidth = metrics.horizontalAdvance(pagina);
     const QString arquivo =
         QStringLiteral("Arquivo: %1 · Gerado em %2")
-            .arg(document_.arquivo, geradoEm_.toString(QStringLiteral("dd/MM/yyyy 'às' HH:mm")));
+            .arg(document_.fileName,
+                 generatedAt_.toString(QStringLiteral("dd/MM/yyyy 'às' HH:mm")));
     painter.setFont(small_);
     painter.setPen(Qt::black);
     painter.drawText(QPointF(0, y + metrics.ascent()),
                      metrics.elidedText(arquivo, Qt::ElideMiddle, width_ - paginaWidth - 4 * mm_));
     painter.drawText(QPointF(width_ - paginaWidth, y + metrics.ascent()), pagina);
     y += metrics.lineSpacing();
-    if (document_.rascunho) {
+    if (document_.draft) {
         painter.setFont(smallBold_);
         painter.setPen(kRed);
         painter.drawText(QPointF(0, y + metrics.ascent()),

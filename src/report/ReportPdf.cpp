@@ -17,9 +17,9 @@ void SetUpPdf(QPdfWriter& writer, const Document& document)
     SetUpPage(writer);
     writer.setCreator(QStringLiteral("Ofertis"));
     writer.setTitle(QStringLiteral("Proposta técnica - Licitação nº %1/%2 - %3")
-                        .arg(document.numeroLicitacao)
-                        .arg(document.exercicio)
-                        .arg(document.entidade));
+                        .arg(document.tenderNumber)
+                        .arg(document.tenderYear)
+                        .arg(document.entity));
 }
 
 } // namespace

@@ -14,9 +14,9 @@ namespace {
 QString Title(const ProposalReport::Document& document)
 {
     return QStringLiteral("Proposta técnica - Licitação nº %1/%2 - %3")
-        .arg(document.numeroLicitacao)
-        .arg(document.exercicio)
-        .arg(document.arquivo);
+        .arg(document.tenderNumber)
+        .arg(document.tenderYear)
+        .arg(document.fileName);
 }
 
 void SetUp(QPrinter& printer, const ProposalReport::Document& document)

@@ -46,13 +46,13 @@ private Q_SLOTS:
 
         ProposalReport::Document document;
         ProposalReport::SetQuestions(document, questions);
-        QCOMPARE(document.fatores.size(), size_t{3});
-        QCOMPARE(document.fatores[0].codigo, 1);
-        QCOMPARE(document.fatores[0].maxima, 4);
-        QCOMPARE(document.fatores[0].fornecedor, 0);
-        QCOMPARE(document.fatores[2].descricao, longFactor);
-        QCOMPARE(document.totalMaxima, 11);
-        QCOMPARE(document.totalFornecedor, 5);
+        QCOMPARE(document.factors.size(), size_t{3});
+        QCOMPARE(document.factors[0].code, 1);
+        QCOMPARE(document.factors[0].maximum, 4);
+        QCOMPARE(document.factors[0].supplier, 0);
+        QCOMPARE(document.factors[2].description, longFactor);
+        QCOMPARE(document.totalMaximum, 11);
+        QCOMPARE(document.totalSupplier, 5);
     }
 
     void aClosedTableHasNoQuestions()
