@@ -5,7 +5,7 @@
 
 #include "GuiBenchMain.h"
 #include "app/AnswersGrid.h"
-#include "app/AnswersTable.h"
+#include "model/AnswersTable.h"
 #include "app/Application.h"
 #include "data/DataSource.h"
 #include "data/MemTable.h"

@@ -5,8 +5,8 @@
 // Run: build/test/bin/bench_report (counters: bytes = PDF size, pages).
 
 #include "GuiBenchMain.h"
-#include "app/ProposalReport.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
+#include "report/ReportPdf.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -50,7 +50,7 @@ ProposalReport::Document Proposal(int questions)
         proposta.Respostas.Add(q);
     }
     ProposalReport::Document document = ProposalReport::FromModel(proposta);
-    document.arquivo = QStringLiteral("proposta.Ofertis");
+    document.fileName = QStringLiteral("proposta.Ofertis");
     document.sha256 = QStringLiteral("0123456789abcdef").repeated(4);
     return document;
 }

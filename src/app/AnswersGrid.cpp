@@ -1,9 +1,9 @@
 #include "app/AnswersGrid.h"
 
-#include "app/AnswersTable.h"
 #include "grid/DataGrid.h"
 #include "grid/GridColumn.h"
 #include "grid/GridTableView.h"
+#include "model/AnswersTable.h"
 
 namespace {
 

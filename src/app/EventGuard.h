@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 #include <exception>
 #include <functional>
 
@@ -10,3 +12,13 @@ void RunGuarded(const std::function<void()>& handler);
 
 // The application's error box for an exception that reached the event loop.
 void ShowException(const std::exception& error);
+
+// Runs `handler` of `receiver` through RunGuarded each time `sender` emits
+// `signal` (its arguments are not passed on).
+template <typename Sender, typename Signal, typename Receiver>
+void ConnectGuarded(Sender* sender, Signal signal, Receiver* receiver, void (Receiver::*handler)())
+{
+    QObject::connect(sender, signal, receiver, [receiver, handler] {
+        RunGuarded([receiver, handler] { (receiver->*handler)(); });
+    });
+}

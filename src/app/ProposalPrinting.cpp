@@ -4,44 +4,14 @@
 #include "brdocs/Uvxfuncoesproposta.h"
 #include "data/MemTable.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
+#include "report/ReportPdf.h"
+#include "report/ReportPrinting.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 
 namespace ProposalPrinting {
-namespace {
-
-QString Title(const ProposalReport::Document& document)
-{
-    return QStringLiteral("Proposta técnica - Licitação nº %1/%2 - %3")
-        .arg(document.numeroLicitacao)
-        .arg(document.exercicio)
-        .arg(document.arquivo);
-}
-
-void SetUp(QPrinter& printer, const ProposalReport::Document& document)
-{
-    ProposalReport::SetUpPage(printer);
-    printer.setDocName(Title(document));
-    printer.setCreator(QStringLiteral("Ofertis"));
-}
-
-// The wait cursor while pages are laid out and drawn.
-class Busy
-{
-public:
-    Busy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Busy() { QApplication::restoreOverrideCursor(); }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-};
-
-} // namespace
 
 ProposalReport::Document DocumentOf(const TvxLicitacaoTecnicaProposta& proposta,
                                     const QString& documento, const QString& nome,
@@ -53,17 +23,17 @@ ProposalReport::Document DocumentOf(const TvxLicitacaoTecnicaProposta& proposta,
         respostas.CheckBrowseMode();
     }
     ProposalReport::Document document;
-    document.entidade = proposta.DescricaoEntidade;
-    document.numeroLicitacao = proposta.CodLicitacao;
-    document.exercicio = proposta.Exercicio;
-    document.modalidade = proposta.DescricaoTipoLicitacao;
-    document.documentoFornecedor = documento;
-    document.nomeFornecedor = nome;
+    document.entity = proposta.DescricaoEntidade;
+    document.tenderNumber = proposta.CodLicitacao;
+    document.tenderYear = proposta.Exercicio;
+    document.tenderKind = proposta.DescricaoTipoLicitacao;
+    document.supplierDocument = documento;
+    document.supplierName = nome;
     ProposalReport::SetQuestions(document, ProposalReport::QuestionsOf(respostas));
-    document.arquivo = QFileInfo(arquivo).fileName();
+    document.fileName = QFileInfo(arquivo).fileName();
     // Read after the post above, which marks a change.
-    document.rascunho = salvar.isEnabled();
-    if (!document.rascunho) {
+    document.draft = salvar.isEnabled();
+    if (!document.draft) {
         QString erro;
         const std::optional<QString> sha256 = ProposalReport::FileFingerprint(arquivo, &erro);
         if (!sha256)
@@ -73,41 +43,6 @@ ProposalReport::Document DocumentOf(const TvxLicitacaoTecnicaProposta& proposta,
         document.sha256 = *sha256;
     }
     return document;
-}
-
-void Preview(QWidget* parent, const ProposalReport::Document& document)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    SetUp(printer, document);
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setObjectName(QStringLiteral("dlgVisualizarImpressao"));
-    dialog.setWindowTitle(QStringLiteral("Visualizar impressão"));
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&document](QPrinter* target) {
-                         const Busy busy;
-                         ProposalReport::Render(document, *target);
-                     });
-    dialog.exec();
-}
-
-void Print(QWidget* parent, const ProposalReport::Document& document)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    SetUp(printer, document);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setObjectName(QStringLiteral("dlgImprimir"));
-    dialog.setWindowTitle(QStringLiteral("Imprimir proposta"));
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    int pages = 0;
-    {
-        const Busy busy;
-        pages = ProposalReport::Render(document, printer);
-    }
-    if (pages == 0)
-        Avisar(QStringLiteral("Não foi possível imprimir a proposta."));
 }
 
 QString SuggestedPdf(const QString& arquivo)
@@ -127,14 +62,12 @@ void ExportPdf(QWidget* parent, const ProposalReport::Document& document, const 
     const QString destino = FileDialog::GetSaveFileName(request);
     if (destino.isEmpty())
         return;
-    const QFileInfo saida(destino);
-    if (saida.absoluteFilePath() == QFileInfo(arquivo).absoluteFilePath() ||
-        (saida.exists() && saida.canonicalFilePath() == QFileInfo(arquivo).canonicalFilePath()))
+    if (ProposalReport::ReplacesProposal(destino, arquivo))
         Avisar(QStringLiteral("O PDF não pode substituir o arquivo da proposta."));
     QString erro;
     bool gravado = false;
     {
-        const Busy busy;
+        const ReportPrinting::BusyCursor busy;
         gravado = ProposalReport::WritePdf(document, destino, &erro);
     }
     if (!gravado)

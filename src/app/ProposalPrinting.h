@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ProposalReport.h"
+#include "report/ProposalReport.h"
 
 #include <QString>
 
@@ -9,7 +9,8 @@ class QAction;
 class QWidget;
 class TvxLicitacaoTecnicaProposta;
 
-// The window's print preview, print and PDF export of the open proposal.
+// The window's printed document and its PDF export (the printing itself:
+// report/ReportPrinting.h).
 namespace ProposalPrinting {
 
 // What the window shows, as a document: the tender of `proposta`, the
@@ -21,12 +22,6 @@ ProposalReport::Document DocumentOf(const TvxLicitacaoTecnicaProposta& proposta,
                                     const QString& documento, const QString& nome,
                                     MemTable& respostas, const QString& arquivo,
                                     const QAction& salvar);
-
-// Qt's print preview dialog over the document.
-void Preview(QWidget* parent, const ProposalReport::Document& document);
-
-// The system's print dialog, then the document on the chosen printer.
-void Print(QWidget* parent, const ProposalReport::Document& document);
 
 // Asks for the PDF's name through the file dialog seam (the proposal's own
 // name with ".pdf", in its folder) and writes it; a cancelled dialog does

@@ -5,7 +5,6 @@
 #include <QMainWindow>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class AnchorPanel;
@@ -25,6 +24,7 @@ class QMimeData;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class RecentFiles;
 class TvxLicitacaoTecnicaProposta;
 namespace ProposalReport {
 struct Document;
@@ -37,10 +37,6 @@ class TfrmPrincipal : public QMainWindow
 public:
     explicit TfrmPrincipal(QWidget* parent = nullptr);
     ~TfrmPrincipal() override;
-
-    // Called with each row's index as an open fills the answers: tests make
-    // the fill fail part-way with it.
-    static std::function<void(int)> FillRowHook;
 
     enum class TCloseAction
     {
@@ -76,16 +72,7 @@ public:
     void AbrirArquivo(const QString& Caminho);
 
     // The one local file a drag carries; empty when it carries anything else.
-    static QString ArquivoArrastado(const QMimeData* Dados);
-
-    // The proposals opened last, the latest first (at most MaxRecentes),
-    // kept in the user's settings (QSettings).
-    static QStringList ArquivosRecentes();
-    static constexpr int MaxRecentes = 5;
-
-    // The folder the open dialog starts in: that of the proposal opened
-    // last, else the user's Documents folder, else the home folder.
-    static QString PastaInicial();
+    static QString DroppedFile(const QMimeData* data);
 
     // How long the status bar shows a passing message, in milliseconds.
     static constexpr int DuracaoMensagem = 5000;
@@ -104,11 +91,10 @@ private:
     void HabilitarSalvar();
     void DesabilitarSalvar();
     void AtualizarTitulo();
-    QString TextoVersao() const;
     // Print preview, print and PDF: enabled while a proposal is open.
-    void AtualizarAcoesImpressao();
+    void UpdatePrintActions();
     // What the window shows, as the printed document.
-    ProposalReport::Document DocumentoImpresso();
+    ProposalReport::Document PrintedDocument();
 
     void AbrirArquivoEscolhido(const QString& Escolhido);
     void CarregarProposta();
@@ -128,21 +114,21 @@ private:
     // question's maximum.
     void SetEveryScore(const QAction* action, bool toMaximum);
 
-    // Recent files, passing status messages, read-only edits and the grid's
-    // pop-up menu from the keyboard.
-    void CriarMenuRecentes();
-    void AtualizarMenuRecentes();
-    void LembrarArquivo(const QString& Caminho);
-    void MostrarMensagemPassageira(const QString& Texto);
-    void PrepararCamposSomenteLeitura();
-    void CriarAtalhoMenuGrade();
+    // Passing status messages over the maker's line, read-only edits that
+    // show their whole text as a tooltip, and the grid's pop-up menu from the
+    // keyboard (Shift+F10).
+    void ShowPassingMessage(const QString& text);
+    void ShowMakerLine();
+    void AddWholeTextTooltips();
+    void AddGridMenuShortcut();
 
     QString NomeArquivo;
     std::unique_ptr<TvxLicitacaoTecnicaProposta> Proposta;
     bool Carregando = false;
     // The current file as it was on disk when it was opened or last saved.
-    FileIdentity IdentidadeArquivo;
+    FileIdentity fileIdentity_;
     bool centered_ = false;
+    RecentFiles* recentFiles_ = nullptr;
 
     QMenu* mniArquivo = nullptr;
     QMenu* pmRespostasAcoes = nullptr;
@@ -153,9 +139,8 @@ private:
     QAction* acArquivoExportarPdf = nullptr;
     QAction* acZerarTodoFornecedor = nullptr;
     QAction* acCopiarPtMaxParaFornecedor = nullptr;
-    QMenu* mniAbrirRecente = nullptr;
-    QAction* acMenuGrade = nullptr;
-    QTimer* tmrMensagem = nullptr;
+    QAction* gridMenuAction_ = nullptr;
+    QTimer* messageTimer_ = nullptr;
 
     AnchorPanel* pnlTop = nullptr;
     QLineEdit* edtEntidade = nullptr;

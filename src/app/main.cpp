@@ -1,8 +1,8 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/EventGuard.h"
-#include "app/PdfExport.h"
 #include "app/Ufrmprincipal.h"
+#include "report/PdfExport.h"
 #include "rtl/Exceptions.h"
 
 #include <QStringList>

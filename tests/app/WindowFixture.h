@@ -5,7 +5,7 @@
 #include "ScriptedFileDialog.h"
 #include "ScriptedMessageBox.h"
 #include "TestFiles.h"
-#include "app/AnswersTable.h"
+#include "model/AnswersTable.h"
 #include "app/MaskEdit.h"
 #include "app/Ufrmprincipal.h"
 #include "data/MemTable.h"

@@ -6,7 +6,7 @@
 #include "TestFiles.h"
 #include "WindowFixture.h"
 #include "app/CommandLine.h"
-#include "app/PdfExport.h"
+#include "report/PdfExport.h"
 #include "model/ProposalSettings.h"
 
 #include <QCoreApplication>
@@ -136,7 +136,7 @@ private Q_SLOTS:
 
         // The same in process.
         const QString again = folder.filePath(QStringLiteral("de novo.pdf"));
-        QCOMPARE(ExportarPdf(proposal, again), 0);
+        QCOMPARE(PdfExport::Export(proposal, again), 0);
         QCOMPARE(PdfPages(again), pages);
     }
 

@@ -1,5 +1,6 @@
 #include "GuiTestMain.h"
 #include "WindowFixture.h"
+#include "app/WindowTestHooks.h"
 #include "brdocs/MessageBox.h"
 
 #include <QComboBox>
@@ -137,12 +138,12 @@ private Q_SLOTS:
         const int rows = w.Table()->RecordCount();
         const QString footer = w.FooterSum(AnswersTable::PONTOFORNECEDOR);
 
-        TfrmPrincipal::FillRowHook = [](int row) {
+        WindowTestHooks::SetFillRowHook([](int row) {
             if (row == 30)
                 throw std::bad_alloc();
-        };
+        });
         w.Open(second);
-        TfrmPrincipal::FillRowHook = nullptr;
+        WindowTestHooks::SetFillRowHook(nullptr);
 
         QCOMPARE(w.boxes.count(), 1); // the error, in the application's box
         QCOMPARE(w.form.windowTitle(), title);

@@ -6,7 +6,7 @@
 #include "TestFiles.h"
 #include "WindowFixture.h"
 #include "app/FileDialog.h"
-#include "app/ProposalReport.h"
+#include "report/ProposalReport.h"
 #include "model/ProposalSettings.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/AnswersTable.h"
+#include "model/AnswersTable.h"
 #include "data/DataSource.h"
 #include "data/MemTable.h"
 #include "rtl/Exceptions.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AnswersGrid.h"
-#include "app/AnswersTable.h"
+#include "model/AnswersTable.h"
 #include "data/DataSource.h"
 #include "data/MemTable.h"
 #include "grid/DataGrid.h"

@@ -3,7 +3,7 @@
 #include "GuiTestMain.h"
 #include "PdfText.h"
 #include "TestFiles.h"
-#include "app/ProposalReport.h"
+#include "report/ReportPdf.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -19,22 +19,23 @@ const QString kHash = QStringLiteral("0123456789abcdef").repeated(4);
 Question MakeQuestion(int fator, int numero, const QString& descricaoFator, const QString& texto,
                       int maxima, std::optional<int> fornecedor)
 {
-    return Question{fator, numero, descricaoFator, texto, maxima, fornecedor};
+    return Question{{fator, numero, descricaoFator, texto, maxima, fornecedor.value_or(0)},
+                    !fornecedor.has_value()};
 }
 
 Document Header(bool rascunho = false)
 {
     Document d;
-    d.entidade = QStringLiteral("Prefeitura Municipal de São João d'Aliança");
-    d.numeroLicitacao = 37;
-    d.exercicio = 2024;
-    d.modalidade = QStringLiteral("Concorrência — técnica e preço");
-    d.documentoFornecedor = QStringLiteral("11222333000181");
-    d.nomeFornecedor = QStringLiteral("Construções Ação & Irmãos Ltda.");
-    d.arquivo = QStringLiteral("proposta açaí.Ofertis");
-    d.rascunho = rascunho;
+    d.entity = QStringLiteral("Prefeitura Municipal de São João d'Aliança");
+    d.tenderNumber = 37;
+    d.tenderYear = 2024;
+    d.tenderKind = QStringLiteral("Concorrência — técnica e preço");
+    d.supplierDocument = QStringLiteral("11222333000181");
+    d.supplierName = QStringLiteral("Construções Ação & Irmãos Ltda.");
+    d.fileName = QStringLiteral("proposta açaí.Ofertis");
+    d.draft = rascunho;
     d.sha256 = rascunho ? QString() : kHash;
-    d.geradoEm = QDateTime(QDate(2026, 3, 5), QTime(14, 7));
+    d.generatedAt = QDateTime(QDate(2026, 3, 5), QTime(14, 7));
     return d;
 }
 
@@ -120,20 +121,20 @@ private Q_SLOTS:
                 // Same code, another description: another group, as in the grid.
                 MakeQuestion(1, 3, QStringLiteral("A2"), QStringLiteral("x"), 1, 0)});
         QStringList order;
-        for (const auto& f : d.fatores)
-            order << QString::number(f.codigo) + QStringLiteral(") ") + f.descricao;
+        for (const auto& f : d.factors)
+            order << QString::number(f.code) + QStringLiteral(") ") + f.description;
         // The grid's order: by the text "N) description", code unit by code unit.
         QCOMPARE(order, QStringList({QStringLiteral("1) A"), QStringLiteral("1) A2"),
                                      QStringLiteral("10) C"), QStringLiteral("2) B")}));
         // Questions in table order inside their factor.
-        QCOMPARE(d.fatores[0].questoes[0].texto, QStringLiteral("a2"));
-        QCOMPARE(d.fatores[0].questoes[1].texto, QStringLiteral("a1"));
-        QCOMPARE(d.fatores[0].maxima, 5);
-        QCOMPARE(d.fatores[0].fornecedor, 2);
-        QCOMPARE(d.fatores[3].maxima, 9);
-        QCOMPARE(d.fatores[3].fornecedor, 3);
-        QCOMPARE(d.totalMaxima, 22);
-        QCOMPARE(d.totalFornecedor, 12);
+        QCOMPARE(d.factors[0].questions[0].DescricaoQuestao, QStringLiteral("a2"));
+        QCOMPARE(d.factors[0].questions[1].DescricaoQuestao, QStringLiteral("a1"));
+        QCOMPARE(d.factors[0].maximum, 5);
+        QCOMPARE(d.factors[0].supplier, 2);
+        QCOMPARE(d.factors[3].maximum, 9);
+        QCOMPARE(d.factors[3].supplier, 3);
+        QCOMPARE(d.totalMaximum, 22);
+        QCOMPARE(d.totalSupplier, 12);
         QCOMPARE(d.QuestionCount(), 6);
     }
 

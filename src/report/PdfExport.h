@@ -11,11 +11,11 @@ namespace PdfExport {
 // the proposal cannot be read or the PDF cannot be written.
 int RunHeadless(int argc, char** argv, const QString& proposta, const QString& saida);
 
-} // namespace PdfExport
-
 // Writes the PDF of the proposal file `proposta` at `saida` (through a
 // temporary file beside it, so that nothing half-written is left there).
 // Returns 0, or 1 with the reason on standard error: the window's text for a
 // proposal that cannot be opened or needs a newer Ofertis, the file system's
 // reason for an output that cannot be written. Needs a QGuiApplication.
-int ExportarPdf(const QString& proposta, const QString& saida);
+int Export(const QString& proposta, const QString& saida);
+
+} // namespace PdfExport

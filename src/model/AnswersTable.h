@@ -3,6 +3,8 @@
 #include "data/MemTable.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
 
+#include <array>
+
 // The answers table: one row per question of the open proposal.
 namespace AnswersTable {
 
@@ -18,6 +20,10 @@ inline constexpr char QUESTAODESC[] = "QUESTAODESC";
 
 // The size of the two display-text fields.
 inline constexpr int kDescSize = 500;
+
+// A factor's group text, "N) description", as FATORDESC holds it (cut at
+// its size): the grid and the printed proposal group questions by it.
+QString FactorKey(int codFator, const QString& descricaoFator);
 
 // Adds the eight fields to a closed table. QUESTAODESC, unless given a value
 // of its own, reads as "CODFATOR.NUMEROQUESTAO) QUESTAO" of its row.
@@ -43,6 +49,25 @@ struct Fields
 
     // The question the current row holds.
     TvxLicitacaoTecnicaProposta_Questao Load() const;
+};
+
+// The question fields of an open table's rows read as stored, by index,
+// without moving its current row or posting a row in editing.
+class StoredRows
+{
+public:
+    explicit StoredRows(const MemTable& table);
+
+    int Count() const { return table_.RecordCount(); }
+    TvxLicitacaoTecnicaProposta_Questao Load(int row) const;
+    // True when the row's supplier score holds no value (it loads as 0).
+    bool ScoreBlank(int row) const;
+
+private:
+    const MemTable& table_;
+    // The question fields' indexes, in the order Fields maps them.
+    std::array<int, 6> columns_{};
+    int score_ = -1;
 };
 
 } // namespace AnswersTable

@@ -1,4 +1,4 @@
-#include "app/AnswersTable.h"
+#include "model/AnswersTable.h"
 
 #include "data/MemTable.h"
 
@@ -12,18 +12,22 @@ using Fields = AnswersTable::Fields;
 template <typename T> struct Mapped
 {
     MemField Fields::*field;
+    const char* name;
     T Question::*member;
 };
 
 // Which field holds which question member: the one list that both Store and
 // Load walk, so that no member is carried one way and lost the other.
-constexpr auto kQuestionFields =
-    std::make_tuple(Mapped<int>{&Fields::CodFator, &Question::CodFator},
-                    Mapped<QString>{&Fields::DescricaoFator, &Question::DescricaoFator},
-                    Mapped<int>{&Fields::NumeroQuestao, &Question::CodQuestao},
-                    Mapped<QString>{&Fields::Questao, &Question::DescricaoQuestao},
-                    Mapped<int>{&Fields::PontuacaoMaxima, &Question::PontuacaoMaxima},
-                    Mapped<int>{&Fields::PontoFornecedor, &Question::PontuacaoFornecedor});
+constexpr auto kQuestionFields = std::make_tuple(
+    Mapped<int>{&Fields::CodFator, AnswersTable::CODFATOR, &Question::CodFator},
+    Mapped<QString>{&Fields::DescricaoFator, AnswersTable::DESCRICAOFATOR,
+                    &Question::DescricaoFator},
+    Mapped<int>{&Fields::NumeroQuestao, AnswersTable::NUMEROQUESTAO, &Question::CodQuestao},
+    Mapped<QString>{&Fields::Questao, AnswersTable::QUESTAO, &Question::DescricaoQuestao},
+    Mapped<int>{&Fields::PontuacaoMaxima, AnswersTable::PONTUACAOMAXIMA,
+                &Question::PontuacaoMaxima},
+    Mapped<int>{&Fields::PontoFornecedor, AnswersTable::PONTOFORNECEDOR,
+                &Question::PontuacaoFornecedor});
 
 void Set(MemField& field, int value)
 {
@@ -45,7 +49,25 @@ void Get(const MemField& field, QString& value)
     value = field.AsString();
 }
 
+// A stored value as its field's type holds it: no value reads as 0 or "".
+void Get(const FieldValue& stored, int& value)
+{
+    const auto* number = std::get_if<qint32>(&stored);
+    value = number ? *number : 0;
+}
+
+void Get(const FieldValue& stored, QString& value)
+{
+    const auto* text = std::get_if<QString>(&stored);
+    value = text ? *text : QString();
+}
+
 } // namespace
+
+QString AnswersTable::FactorKey(int codFator, const QString& descricaoFator)
+{
+    return (QString::number(codFator) + QStringLiteral(") ") + descricaoFator).left(kDescSize);
+}
 
 void AnswersTable::DefineFields(MemTable& table)
 {
@@ -101,4 +123,30 @@ Question AnswersTable::Fields::Load() const
     std::apply([&](const auto&... m) { (Get(this->*(m.field), questao.*(m.member)), ...); },
                kQuestionFields);
     return questao;
+}
+
+AnswersTable::StoredRows::StoredRows(const MemTable& table) : table_(table)
+{
+    size_t i = 0;
+    std::apply(
+        [&](const auto&... m) { ((columns_[i++] = table.FindField(QLatin1String(m.name))), ...); },
+        kQuestionFields);
+    score_ = table.FindField(QLatin1String(PONTOFORNECEDOR));
+}
+
+Question AnswersTable::StoredRows::Load(int row) const
+{
+    Question questao;
+    size_t i = 0;
+    std::apply(
+        [&](const auto&... m) {
+            (Get(table_.StoredValue(row, columns_[i++]), questao.*(m.member)), ...);
+        },
+        kQuestionFields);
+    return questao;
+}
+
+bool AnswersTable::StoredRows::ScoreBlank(int row) const
+{
+    return !std::holds_alternative<qint32>(table_.StoredValue(row, score_));
 }
