@@ -141,6 +141,38 @@ QString TestPki::Pkcs12(const QString& base, const QString& password, bool legac
     return Run(QStringLiteral("openssl"), arguments).ok ? stem + QStringLiteral(".pfx") : QString();
 }
 
+bool TestPki::OpensslVerifies(const QString& file, const QString& signature, const QString& ca)
+{
+    return Run(QStringLiteral("openssl"),
+               {QStringLiteral("cms"), QStringLiteral("-verify"), QStringLiteral("-cades"),
+                QStringLiteral("-binary"), QStringLiteral("-inform"), QStringLiteral("DER"),
+                QStringLiteral("-in"), signature, QStringLiteral("-content"), file,
+                QStringLiteral("-CAfile"), ca, QStringLiteral("-purpose"), QStringLiteral("any"),
+                QStringLiteral("-out"), QStringLiteral("/dev/null")})
+        .ok;
+}
+
+QString TestPki::Asn1Parse(const QString& signature)
+{
+    return QString::fromLatin1(
+        Run(QStringLiteral("openssl"), {QStringLiteral("asn1parse"), QStringLiteral("-inform"),
+                                        QStringLiteral("DER"), QStringLiteral("-in"), signature})
+            .out);
+}
+
+QString TestPki::CertificateHash(const QString& pemPath)
+{
+    const Cert cert = ReadCert(pemPath);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!cert || !X509_digest(cert.get(), EVP_sha256(), digest, &length))
+        return {};
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length))
+            .toHex()
+            .toUpper());
+}
+
 QString TestPki::CpfName(const QString& cpf, const QString& type, const QString& oid)
 {
     // Birth date, CPF, NIS, RG and its issuer, as DOC-ICP-04 lays them out.

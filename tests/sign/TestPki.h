@@ -33,6 +33,16 @@ public:
     // failure.
     QString Pkcs12(const QString& base, const QString& password, bool legacy = false);
 
+    // Whether `openssl cms -verify -cades` accepts `signature` of `file`
+    // with `ca` as the trusted root.
+    static bool OpensslVerifies(const QString& file, const QString& signature, const QString& ca);
+
+    // The signature's structure as `openssl asn1parse` prints it.
+    static QString Asn1Parse(const QString& signature);
+
+    // The certificate's SHA-256 in upper-case hex, as asn1parse prints it.
+    static QString CertificateHash(const QString& pemPath);
+
     // The e-CPF's otherName of a person born on 01/01/1980 with this CPF.
     static QString CpfName(const QString& cpf,
                            const QString& type = QStringLiteral("PRINTABLESTRING"),

@@ -29,26 +29,6 @@ ossl::Cert ReadCertificate(const QString& path)
     return ossl::Cert(PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr));
 }
 
-bool OpensslVerifies(const QString& file, const QString& signature, const QString& ca)
-{
-    return Run(QStringLiteral("openssl"),
-               {QStringLiteral("cms"), QStringLiteral("-verify"), QStringLiteral("-cades"),
-                QStringLiteral("-binary"), QStringLiteral("-inform"), QStringLiteral("DER"),
-                QStringLiteral("-in"), signature, QStringLiteral("-content"), file,
-                QStringLiteral("-CAfile"), ca, QStringLiteral("-purpose"), QStringLiteral("any"),
-                QStringLiteral("-out"), QStringLiteral("/dev/null")})
-        .ok;
-}
-
-// The signature's structure as `openssl asn1parse` prints it.
-QString Asn1Parse(const QString& signature)
-{
-    return QString::fromLatin1(
-        Run(QStringLiteral("openssl"), {QStringLiteral("asn1parse"), QStringLiteral("-inform"),
-                                        QStringLiteral("DER"), QStringLiteral("-in"), signature})
-            .out);
-}
-
 TrustedRoots OnlyFile(const QString& caFile)
 {
     TrustedRoots roots;
@@ -232,10 +212,8 @@ private Q_SLOTS:
         QCOMPARE(ReadAll(file), before);
 
         // openssl checks it, and finds the attributes AD-RB asks for.
-        QVERIFY(OpensslVerifies(file, signature, pki_->CaPem()));
-        const QString parsed = Asn1Parse(signature);
-        const QByteArray certHash =
-            ossl::Sha256(ossl::Der(ReadCertificate(certPath).get(), i2d_X509)).toHex().toUpper();
+        QVERIFY(TestPki::OpensslVerifies(file, signature, pki_->CaPem()));
+        const QString parsed = TestPki::Asn1Parse(signature);
         for (const QString& expected :
              {QStringLiteral(":contentType"), QStringLiteral(":messageDigest"),
               QStringLiteral(":signingTime"), QStringLiteral(":id-smime-aa-signingCertificateV2"),
@@ -244,7 +222,7 @@ private Q_SLOTS:
               QStringLiteral("[HEX DUMP]:") +
                   QString::fromLatin1(SignaturePolicy::kHashHex).toUpper(),
               QStringLiteral(":") + QLatin1String(SignaturePolicy::kUrl),
-              QStringLiteral("[HEX DUMP]:") + QString::fromLatin1(certHash)})
+              QStringLiteral("[HEX DUMP]:") + TestPki::CertificateHash(certPath)})
             QVERIFY2(parsed.contains(expected), qPrintable(expected));
         QVERIFY(!parsed.contains(QStringLiteral("SMIMECapabilities")));
 
@@ -270,7 +248,7 @@ private Q_SLOTS:
         // Another CA: openssl refuses it, and so do we.
         QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("other")));
         TestPki otherCa(dir_.filePath(QStringLiteral("other")), QStringLiteral("AC Outra"));
-        QVERIFY(!OpensslVerifies(file, signature, otherCa.CaPem()));
+        QVERIFY(!TestPki::OpensslVerifies(file, signature, otherCa.CaPem()));
         QVERIFY(
             !SignatureVerifier::CheckFile(file, signature, OnlyFile(otherCa.CaPem())).Trusted());
 
@@ -278,7 +256,7 @@ private Q_SLOTS:
         QByteArray changed = before;
         changed[100] = static_cast<char>(changed[100] ^ 1);
         WriteAll(file, changed);
-        QVERIFY(!OpensslVerifies(file, signature, pki_->CaPem()));
+        QVERIFY(!TestPki::OpensslVerifies(file, signature, pki_->CaPem()));
         const SignatureCheck stale =
             SignatureVerifier::CheckFile(file, signature, OnlyFile(pki_->CaPem()));
         QCOMPARE(stale.failure.cause, SignError::ContentChanged);
