@@ -1,28 +1,4 @@
 #pragma once
 
-#include <QString>
-
-#include <cstdint>
-
-// What identifies a file on disk at one moment: which file it is (device and
-// inode), its size and modification time, and whether the name is a symbolic
-// link. Taken when a proposal is opened and compared before it is saved, so
-// that a file replaced or changed by another program is not overwritten
-// unnoticed.
-struct FileIdentity
-{
-    bool exists = false;
-    bool symbolicLink = false;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = 0;
-    std::int64_t modifiedNs = 0;
-
-    // The identity of the name Path now (the link itself, not followed).
-    static FileIdentity Of(const QString& Path);
-
-    // How `now` differs from this identity, as a Portuguese sentence for the
-    // user ("foi substituído por outro arquivo", ...); empty when it is the
-    // same file, unchanged.
-    QString ChangeTo(const FileIdentity& now) const;
-};
+// FileIdentity lives in the safe-file layer.
+#include "file/FileIdentity.h"

@@ -3,9 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
-// The bytes of a proposal file (or of the settings file) on disk. Every
-// failure raises Exception whose message says why, in Portuguese, for the
-// user: the file or its folder missing, permission denied, disk full, ...
+// The bytes of a proposal file (or of the settings file) on disk, through the
+// safe-file layer (file/SafeFile.h). Every failure raises EFileError, an
+// Exception whose message says why, in Portuguese, for the user: the file or
+// its folder missing, permission denied, disk full, ...
 namespace ProposalStorage {
 
 // Why a system call failed (errno), in Portuguese, without a final stop.

@@ -1,5 +1,6 @@
 #include "util/Uvxtextfile.h"
 
+#include "file/FileIdentity.h"
 #include "rtl/Exceptions.h"
 
 #include <QFile>
@@ -7,7 +8,6 @@
 
 #include <array>
 #include <cstring>
-#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -118,8 +118,7 @@ FILE* TvxTextFile::OpenStream() const
     if (!stream)
         Fail(QStringLiteral("Erro ao tentar abrir o arquivo: ") + FileName);
     // A folder opens for reading on Linux, but holds no lines.
-    struct stat info;
-    if (::fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (FileIdentity::OfHandle(fileno(stream)).folder) {
         std::fclose(stream);
         Fail(QStringLiteral("Erro ao tentar abrir o arquivo: ") + FileName);
     }

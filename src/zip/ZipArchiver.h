@@ -7,15 +7,25 @@
 #include <memory>
 #include <vector>
 
+class FolderHandle;
 class QBuffer;
 class QIODevice;
 class QSaveFile;
 class QuaZip;
+class ZipEntryReader;
+namespace zipformat {
+struct EntryInfo;
+}
 
-// The archiver of ZIP files, on QuaZip. Entries are written compressed by
-// Deflate at the fastest level and, with a password, under the PKWARE
-// traditional encryption, with the CRC known in advance (no data descriptor)
-// and no Zip64 records. Every failure raises Exception.
+// The archiver of ZIP files, on QuaZip: the one class the program uses, and
+// the one place that speaks to QuaZip. Its checked reading of entries is in
+// ZipEntryReader, its search and adding of files in ZipAdding.cpp and its
+// extraction to a folder in ZipExtraction.cpp, on the safe-file layer.
+//
+// Entries are written compressed by Deflate at the fastest level and, with a
+// password, under the PKWARE traditional encryption, with the CRC known in
+// advance (no data descriptor) and no Zip64 records. Every failure raises
+// Exception.
 //
 // A new archive is written beside its file and takes the file's place only
 // when CloseArchive completes it, so a failure never leaves a damaged or
@@ -172,21 +182,44 @@ private:
     };
 
     struct FoundFile;
-    struct EntryFacts;
 
+    // The facade's own work, on QuaZip (ZipArchiver.cpp).
     void Drop() noexcept;
     [[noreturn]] void FailCreating(const QString& message);
     QString ArchiveName() const;
-    void CheckPassword(const QString& entryName, quint16 flags, quint32 crc, quint32 dosDate);
-    void CheckEntry(const QString& name, quint16 flags, quint64 method, quint64 size, qint64 limit,
-                    quint32 crc, quint32 dosDate);
+    void CheckPassword(const zipformat::EntryInfo& entry);
+    void CheckEntry(const zipformat::EntryInfo& entry, qint64 limit);
+
+    // The entries of the archive being read, in their order: the count (-1
+    // when the directory is damaged), moving to the first or next (false
+    // past the last or on an error), whether no error was met, and the
+    // current one's facts (false when they cannot be read).
+    int EntryCount() const;
+    bool FirstEntry();
+    bool NextEntry();
+    bool EntriesIntact() const;
+    bool CurrentEntry(zipformat::EntryInfo& entry, bool withExtra) const;
+    // The checked plain bytes of the current entry.
+    std::unique_ptr<ZipEntryReader> ReadCurrent(const zipformat::EntryInfo& entry);
+
+    // A new entry of the archive being created: opened with its CRC known,
+    // written, closed; false on an error. ArchiveSize: the bytes so far.
+    bool BeginEntry(const QString& name, quint32 dosDate, quint32 attr, const QByteArray& extra,
+                    quint32 crc, int madeBy);
+    bool WriteEntry(const char* data, qint64 size);
+    bool EndEntry();
+    qint64 ArchiveSize() const;
+
+    // The search for files and their adding (ZipAdding.cpp).
     std::vector<FoundFile> FindFiles(const QString& FileMask, int SearchAttr,
                                      const QString& ExclusionMask);
     void AddFile(const FoundFile& found);
     void Add(const QString& FileMask, int SearchAttr, const QString& ExclusionMask, bool move);
-    void ExtractCurrentTo(const EntryFacts& entry, int folder, const QString& folderPath,
-                          const QString& fileName);
     void DeleteMovedFiles(const QString& archiveName);
+
+    // The extraction to a folder (ZipExtraction.cpp).
+    void ExtractCurrentTo(const zipformat::EntryInfo& entry, const FolderHandle& folder,
+                          const QString& folderPath, const QString& fileName);
 
     State state_ = State::Closed;
     std::unique_ptr<QSaveFile> target_;

@@ -1,4 +1,4 @@
-#include "model/FileIdentity.h"
+#include "file/FileIdentity.h"
 
 #include <QFile>
 #include <QTemporaryDir>
