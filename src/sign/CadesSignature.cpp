@@ -106,8 +106,9 @@ SignFailure SignFile(const QString& file, Credential& credential)
     if (failure)
         return failure;
     QByteArray content;
-    if (!SignatureFiles::Read(file, content))
-        return {SignError::FileUnreadable, SignatureFiles::Quoted(file)};
+    QString why;
+    if (!SignatureFiles::Read(file, content, &why))
+        return {SignError::FileUnreadable, why};
     const QByteArray signature = Sign(content, credential, failure);
     if (failure)
         return failure;

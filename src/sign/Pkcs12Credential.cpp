@@ -1,5 +1,6 @@
 #include "sign/Pkcs12Credential.h"
 
+#include "file/FileError.h"
 #include "sign/SignatureFiles.h"
 
 #include <openssl/err.h>
@@ -9,7 +10,8 @@ std::unique_ptr<Pkcs12Credential> Pkcs12Credential::Open(const QString& path, QB
 {
     ossl::LoadProviders();
     QByteArray bytes;
-    const bool read = SignatureFiles::Read(path, bytes);
+    QString why;
+    const bool read = SignatureFiles::Read(path, bytes, &why);
     // A password with a terminating zero for OpenSSL; both copies wiped below.
     QByteArray secret = password;
     secret.append('\0');
@@ -19,7 +21,7 @@ std::unique_ptr<Pkcs12Credential> Pkcs12Credential::Open(const QString& path, QB
     const ossl::Pkcs12 pkcs12(read ? d2i_PKCS12_bio(in.get(), nullptr) : nullptr);
     std::unique_ptr<Pkcs12Credential> credential;
     if (!pkcs12) {
-        failure = {SignError::CertificateUnreadable, SignatureFiles::Quoted(path)};
+        failure = {SignError::CertificateUnreadable, read ? QuotedPath(path) : why};
     } else if (!PKCS12_verify_mac(pkcs12.get(), secret.constData(),
                                   static_cast<int>(secret.size() - 1)) &&
                !(secret.size() == 1 && PKCS12_verify_mac(pkcs12.get(), nullptr, 0))) {
@@ -36,7 +38,7 @@ std::unique_ptr<Pkcs12Credential> Pkcs12Credential::Open(const QString& path, QB
         }
         if (!credential || !credential->key_ || !credential->certificate_) {
             credential.reset();
-            failure = {SignError::CertificateUnreadable, SignatureFiles::Quoted(path)};
+            failure = {SignError::CertificateUnreadable, QuotedPath(path)};
         }
     }
     ossl::Wipe(secret);

@@ -1,31 +1,27 @@
 #include "sign/SignatureFiles.h"
 
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
+#include "file/SafeFile.h"
 
 namespace SignatureFiles {
 
-bool Read(const QString& path, QByteArray& bytes)
+bool Read(const QString& path, QByteArray& bytes, QString* why)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    try {
+        bytes = SafeFile::ReadWhole(path);
+    } catch (const EFileError& error) {
+        if (why)
+            *why = error.Message();
         return false;
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    }
+    return true;
 }
 
 SignFailure Write(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    FileError error;
+    if (SafeFile::WriteWhole(path, bytes, &error))
         return {};
-    return {SignError::SignatureWrite, Quoted(path) + QStringLiteral(": ") + file.errorString()};
-}
-
-QString Quoted(const QString& path)
-{
-    return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
+    return {SignError::SignatureWrite, error.Message()};
 }
 
 } // namespace SignatureFiles

@@ -237,11 +237,12 @@ SignatureCheck CheckFile(const QString& file, const QString& signatureFile,
                          const TrustedRoots& roots)
 {
     QByteArray content, signature;
+    QString why;
     SignatureCheck check;
-    if (!SignatureFiles::Read(file, content))
-        check.failure = {SignError::FileUnreadable, SignatureFiles::Quoted(file)};
-    else if (!SignatureFiles::Read(signatureFile, signature))
-        check.failure = {SignError::SignatureUnreadable, SignatureFiles::Quoted(signatureFile)};
+    if (!SignatureFiles::Read(file, content, &why))
+        check.failure = {SignError::FileUnreadable, why};
+    else if (!SignatureFiles::Read(signatureFile, signature, &why))
+        check.failure = {SignError::SignatureUnreadable, why};
     else
         check = Check(content, signature, roots);
     return check;
