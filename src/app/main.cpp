@@ -4,7 +4,9 @@
 #include "app/Ufrmprincipal.h"
 #include "report/PdfExport.h"
 #include "rtl/Exceptions.h"
+#include "sign/SignCommand.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <QTimer>
 
@@ -90,6 +92,14 @@ int main(int argc, char** argv)
         return CommandLine::kExitUsage;
     case CommandLine::Action::Pdf:
         return PdfExport::RunHeadless(argc, argv, line.file, line.output);
+    case CommandLine::Action::Sign: {
+        const QCoreApplication application(argc, argv);
+        return SignCommand::Sign({line.file, line.pkcs12, line.pkcs11, line.allowOtherDocument});
+    }
+    case CommandLine::Action::Verify: {
+        const QCoreApplication application(argc, argv);
+        return SignCommand::Verify(line.file, line.output, line.caFile);
+    }
     case CommandLine::Action::Open:
         break;
     }

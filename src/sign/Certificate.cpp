@@ -96,3 +96,21 @@ QString DocumentKey(const QString& document)
     }
     return key;
 }
+
+bool MatchesDocument(const CertificateInfo& info, const QString& proposalDocument)
+{
+    const QString key = DocumentKey(proposalDocument);
+    return !key.isEmpty() && (key == info.names.cpf || key == info.names.cnpj);
+}
+
+SignFailure OtherDocument(const CertificateInfo& info, const QString& proposalDocument)
+{
+    const QString key = DocumentKey(proposalDocument);
+    const QString certificate =
+        info.DocumentText().isEmpty() ? QStringLiteral("nenhum") : info.DocumentText();
+    const QString proposal = key.isEmpty()
+                                 ? QStringLiteral("nenhum")
+                                 : (Formatted(key).isEmpty() ? proposalDocument : Formatted(key));
+    return {SignError::OtherDocument,
+            QStringLiteral("Certificado: %1; proposta: %2.").arg(certificate, proposal)};
+}

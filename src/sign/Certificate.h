@@ -35,3 +35,10 @@ SignFailure CheckForSigning(const X509* certificate, const QDateTime& now);
 
 // The same document in the same form: only letters and digits, upper case.
 QString DocumentKey(const QString& document);
+
+// Whether the certificate's CPF or CNPJ is the proposal's document.
+bool MatchesDocument(const CertificateInfo& info, const QString& proposalDocument);
+
+// The refusal of a certificate whose CPF/CNPJ is not the proposal's, naming
+// both.
+SignFailure OtherDocument(const CertificateInfo& info, const QString& proposalDocument);

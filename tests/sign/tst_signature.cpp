@@ -238,6 +238,19 @@ private Q_SLOTS:
             QStringLiteral("Assinado digitalmente por Fornecedora Çédula (%1) em ").arg(document)));
         QVERIFY(check.Line().endsWith(QStringLiteral(", política AD-RB v2.4")));
 
+        // The CA in a folder of extra roots, in DER.
+        const QString roots = dir_.filePath(QStringLiteral("raízes"));
+        QVERIFY(QDir().mkpath(roots));
+        QVERIFY(Run(QStringLiteral("openssl"),
+                    {QStringLiteral("x509"), QStringLiteral("-in"), pki_->CaPem(),
+                     QStringLiteral("-outform"), QStringLiteral("DER"), QStringLiteral("-out"),
+                     roots + QStringLiteral("/ac.cer")})
+                    .ok);
+        TrustedRoots inFolder;
+        inFolder.systemStore = false;
+        inFolder.folder = roots;
+        QVERIFY(SignatureVerifier::CheckFile(file, signature, inFolder).Trusted());
+
         // Without the CA, the chain is not verified, and says so.
         const SignatureCheck untrusted =
             SignatureVerifier::CheckFile(file, signature, OnlyFile(QString()));
