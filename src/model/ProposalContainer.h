@@ -64,6 +64,7 @@ public:
     ProposalPassword& operator=(const QByteArray& password);
 
     const QByteArray& Value() const;
+    // Read as a QByteArray, with the calls its users make of one.
     operator const QByteArray&() const { return Value(); }
     bool isEmpty() const { return Value().isEmpty(); }
     void clear() { *this = QByteArray(); }
