@@ -1,15 +1,18 @@
 #pragma once
 
-#include "json/JsonDocument.h"
+#include "model/ProposalContainer.h"
 #include "model/TypedList.h"
 #include "rtl/Exceptions.h"
-#include "zip/ZipArchiver.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
 #include <cstddef>
+#include <optional>
 
+class JsonDocument;
+class JsonValue;
 class QIODevice;
 
 // One question of the questionnaire, with the supplier's score.
@@ -52,8 +55,9 @@ public:
     using Exception::Exception;
 };
 
-// A technical proposal in memory, with the archiver that reads and writes
-// its file.
+// A technical proposal in memory, with the container that reads and writes
+// its file. The document is ProposalDocument's, the file ProposalContainer's:
+// the methods here pass on to them.
 class TvxLicitacaoTecnicaProposta : public TvxLicitacaoTecnicaProposta_Dados
 {
 public:
@@ -75,11 +79,11 @@ public:
     TvxLicitacaoTecnicaProposta_Dados& Dados() { return *this; }
     const TvxLicitacaoTecnicaProposta_Dados& Dados() const { return *this; }
 
-    // The archiver settings of proposal files: Password, from the program's
-    // settings (empty when the setting is missing), keys them, and FileName
+    // The file's settings: Password, from the program's settings (read when
+    // first needed; empty when the setting is missing), keys it, and FileName
     // is the last file read or written. Each file operation builds or reads
     // its archive in memory with an archiver of its own, keyed alike.
-    ZipArchiver Zip;
+    ProposalContainer Zip;
 
     // "Versao.SubVersao", without padding.
     QString GetVersaoCompleta() const;
@@ -138,27 +142,24 @@ public:
     // searched; a wrong password; a damaged or incomplete archive; not a
     // proposal file; permission denied; a full disk; the folder gone...);
     // empty after one that succeeded. Never holds the password.
-    QString ErrorString() const { return ErrorText; }
+    QString ErrorString() const { return errorText_; }
 
     // Writes at Path an archive whose one entry "proposta.txt" holds the
     // whole of Stream (built in memory, then written as SalvarArquivoJSON
-    // says). Errors raise Exception, whose message is the cause for the user.
+    // says). Errors raise EProposalFile, whose message is the cause for the
+    // user and Error() the same as a type.
     void Compress(const QString& Path, QIODevice& Stream);
 
     // Writes the content of the entry "proposta.txt" of the archive at Path
-    // to Stream. Errors raise Exception, whose message is the cause for the
-    // user.
+    // to Stream. Errors raise EProposalFile, as Compress says.
     void Decompress(const QString& Path, QIODevice& Stream);
 
     // The content of the entry "proposta.txt" of the archive at Path, read
-    // into one buffer. Errors raise Exception, whose message is the cause for
-    // the user.
+    // into one buffer. Errors raise EProposalFile, as Compress says.
     QByteArray ExtractEntry(const QString& Path);
 
 private:
-    void RequirePassword() const;
+    bool Finish(const std::optional<ProposalError>& error);
 
-    QString ErrorText;
-    // Why the settings gave no password when the model was made.
-    QString PasswordError;
+    QString errorText_;
 };
