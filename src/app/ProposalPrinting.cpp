@@ -6,6 +6,7 @@
 #include "model/Uvxlicitacaotecnicaproposta.h"
 #include "report/ReportPdf.h"
 #include "report/ReportPrinting.h"
+#include "sign/SignatureVerifier.h"
 
 #include <QAction>
 #include <QDir>
@@ -41,6 +42,9 @@ ProposalReport::Document DocumentOf(const TvxLicitacaoTecnicaProposta& proposta,
                                   "digital.\n") +
                    erro);
         document.sha256 = *sha256;
+        const SignatureVerifier::RecordLine signature = SignatureVerifier::ForRecord(arquivo);
+        document.signature = signature.text;
+        document.signatureValid = signature.valid;
     }
     return document;
 }

@@ -1,10 +1,12 @@
 #include "sign/SignatureVerifier.h"
 
 #include "model/ProposalSettings.h"
+#include "sign/CadesSignature.h"
 #include "sign/OpenSsl.h"
 #include "sign/SignatureFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <openssl/err.h>
@@ -246,6 +248,26 @@ SignatureCheck CheckFile(const QString& file, const QString& signatureFile,
     else
         check = Check(content, signature, roots);
     return check;
+}
+
+RecordLine ForRecord(const QString& file)
+{
+    const QString signature = CadesSignature::PathFor(file);
+    if (!QFileInfo::exists(signature))
+        return {};
+    const SignatureCheck check = CheckFile(file, signature, TrustedRoots::FromSettings());
+    if (check.Covers()) {
+        QString text = check.Line();
+        if (!check.Trusted())
+            text += QStringLiteral(" (cadeia não verificada)");
+        return {text, true};
+    }
+    if (check.failure.cause == SignError::ContentChanged)
+        return {QStringLiteral("A assinatura digital de %1 não corresponde a este arquivo: ele "
+                               "foi alterado depois de assinado.")
+                    .arg(check.signer.holderName),
+                false};
+    return {QStringLiteral("Assinatura digital inválida: ") + check.failure.Message(), false};
 }
 
 } // namespace SignatureVerifier

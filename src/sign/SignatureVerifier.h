@@ -56,4 +56,15 @@ SignatureCheck Check(const QByteArray& content, const QByteArray& signature,
 SignatureCheck CheckFile(const QString& file, const QString& signatureFile,
                          const TrustedRoots& roots);
 
+// What the printed record says of the signature beside `file`
+// (NAME.Ofertis.p7s): nothing when there is none; Line() when it covers the
+// file's current bytes (with a note when its chain reaches no trusted root);
+// that it no longer matches, or is not valid, otherwise.
+struct RecordLine
+{
+    QString text;
+    bool valid = false;
+};
+RecordLine ForRecord(const QString& file);
+
 } // namespace SignatureVerifier

@@ -2,6 +2,7 @@
 // display, with certificates of a test CA (PKCS#12 files and a SoftHSM
 // token); each signature checked again by the openssl program.
 #include "GuiTestMain.h"
+#include "PdfText.h"
 #include "SoftToken.h"
 #include "TestFiles.h"
 #include "TestPki.h"
@@ -172,6 +173,13 @@ private Q_SLOTS:
         outcome = Ofertis({u"--verify"_s, proposal, signature});
         QCOMPARE(outcome.code, 1);
         QVERIFY(outcome.out.contains(QStringLiteral("cadeia não verificada")));
+
+        // The record says who signed.
+        const QString pdf = dir_.filePath(QStringLiteral("assinada.pdf"));
+        QCOMPARE(Ofertis({u"--pdf"_s, proposal, pdf}).code, 0);
+        QVERIFY(Squeezed(PdfText(pdf))
+                    .contains(QStringLiteral(
+                        "Assinado digitalmente por Fornecedora Çédula (CPF 529.982.247-25) em ")));
 
         // One byte changed.
         QByteArray changed = bytes;
