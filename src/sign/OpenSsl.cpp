@@ -1,6 +1,5 @@
 #include "sign/OpenSsl.h"
 
-#include <mutex>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/provider.h>
@@ -81,13 +80,22 @@ QString TakeErrors()
 
 void LoadProviders()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // Kept loaded while the program runs.
-        OSSL_PROVIDER_load(nullptr, "default");
-        OSSL_PROVIDER_load(nullptr, "legacy");
-        ERR_clear_error();
-    });
+    // Unloaded at exit, before OpenSSL's own clean-up (registered earlier,
+    // when the first load initialised the library).
+    static const struct Providers
+    {
+        OSSL_PROVIDER* standard = OSSL_PROVIDER_load(nullptr, "default");
+        OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+        ~Providers()
+        {
+            if (legacy)
+                OSSL_PROVIDER_unload(legacy);
+            if (standard)
+                OSSL_PROVIDER_unload(standard);
+        }
+    } providers;
+    Q_UNUSED(providers);
+    ERR_clear_error();
 }
 
 void Wipe(QByteArray& secret)

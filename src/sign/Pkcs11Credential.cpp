@@ -4,6 +4,7 @@
 
 #include <QSettings>
 
+#include <cstring>
 #include <dlfcn.h>
 #include <openssl/ecdsa.h>
 #include <p11-kit/pkcs11.h>
@@ -301,7 +302,7 @@ std::unique_ptr<Pkcs11Credential> Pkcs11Credential::Open(const QString& modulePa
     credential->key_ = keys.front();
     const QByteArray type = Attribute(f, credential->session_, credential->key_, CKA_KEY_TYPE);
     if (type.size() == sizeof(CK_KEY_TYPE))
-        credential->keyType_ = *reinterpret_cast<const CK_KEY_TYPE*>(type.constData());
+        std::memcpy(&credential->keyType_, type.constData(), sizeof(CK_KEY_TYPE));
     return credential;
 }
 

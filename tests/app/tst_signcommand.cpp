@@ -2,6 +2,7 @@
 // display, with certificates of a test CA (PKCS#12 files and a SoftHSM
 // token); each signature checked again by the openssl program.
 #include "GuiTestMain.h"
+#include "HeadlessRun.h"
 #include "PdfText.h"
 #include "SoftToken.h"
 #include "TestFiles.h"
@@ -11,41 +12,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 
 #include <memory>
 
 using namespace window;
+using headless::Ofertis;
+using headless::Outcome;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Outcome
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the program with no display, `input` on its standard input.
-Outcome Ofertis(const QStringList& arguments, const QByteArray& input = QByteArray())
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"})
-        environment.remove(QString::fromLatin1(name));
-    process.setProcessEnvironment(environment);
-    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/ofertis"), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    Outcome outcome;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return outcome;
-    outcome.code = process.exitCode();
-    outcome.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    outcome.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return outcome;
-}
 
 const QByteArray kPassword = "senha do A1\n";
 

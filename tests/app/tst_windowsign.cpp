@@ -4,6 +4,7 @@
 // and a save that leaves a stale signature.
 #include "GuiTestMain.h"
 #include "PdfText.h"
+#include "SoftToken.h"
 #include "TestFiles.h"
 #include "TestPki.h"
 #include "WindowFixture.h"
@@ -27,11 +28,18 @@ const QByteArray kPassword = "senha do A1";
 class ScriptedSignatureDialogs
 {
 public:
-    ScriptedSignatureDialogs()
+    explicit ScriptedSignatureDialogs(const QString& pkcs12)
     {
+        choice.pkcs12 = pkcs12;
         previousChoose_ = SignatureDialogs::SetChooseHandler(
-            [this](QWidget*, const QList<Pkcs11Credential::Entry>&) {
+            [this](QWidget*, const QList<Pkcs11Credential::Entry>& tokens) {
                 ++choices;
+                for (const auto& entry : tokens)
+                    offered << entry.info.holderName + QStringLiteral(", ") +
+                                   entry.info.DocumentText() + QStringLiteral(", ") +
+                                   entry.tokenLabel;
+                if (pickFirstToken && !tokens.isEmpty())
+                    choice.pkcs11 = tokens.front().uri;
                 return choice;
             });
         previousSecret_ = SignatureDialogs::SetSecretHandler(
@@ -51,7 +59,9 @@ public:
 
     SignatureDialogs::CertificateChoice choice;
     QByteArray password = kPassword;
+    bool pickFirstToken = false;
     int choices = 0;
+    QStringList offered; // the token certificates the choice offered
     QStringList prompts;
 
 private:
@@ -123,8 +133,7 @@ private Q_SLOTS:
         const QString path = WriteProposal(QStringLiteral("assinar.Ofertis"));
         const QByteArray bytes = ReadAll(path);
         Window w;
-        ScriptedSignatureDialogs dialogs;
-        dialogs.choice.pkcs12 = pfx_;
+        ScriptedSignatureDialogs dialogs(pfx_);
         w.Open(path);
         w.Action("acArquivoAssinar")->trigger();
         QCOMPARE(w.boxes.count(), 0);
@@ -169,8 +178,7 @@ private Q_SLOTS:
         const QString path = WriteProposal(QStringLiteral("alterada.Ofertis"));
         {
             Window w;
-            ScriptedSignatureDialogs dialogs;
-            dialogs.choice.pkcs12 = pfx_;
+            ScriptedSignatureDialogs dialogs(pfx_);
             w.Open(path);
             w.Action("acArquivoAssinar")->trigger();
             QVERIFY(QFileInfo::exists(path + QStringLiteral(".p7s")));
@@ -193,8 +201,7 @@ private Q_SLOTS:
     {
         const QString path = WriteProposal(QStringLiteral("pendente.Ofertis"));
         Window w;
-        ScriptedSignatureDialogs dialogs;
-        dialogs.choice.pkcs12 = pfx_;
+        ScriptedSignatureDialogs dialogs(pfx_);
         w.Open(path);
         w.Nome()->setFocus();
         QTest::keyClick(w.Nome(), Qt::Key_End);
@@ -222,8 +229,7 @@ private Q_SLOTS:
         const QString path =
             WriteProposal(QStringLiteral("empresa.Ofertis"), QStringLiteral("11.222.333/0001-81"));
         Window w;
-        ScriptedSignatureDialogs dialogs;
-        dialogs.choice.pkcs12 = pfx_;
+        ScriptedSignatureDialogs dialogs(pfx_);
         w.Open(path);
         w.Action("acArquivoAssinar")->trigger(); // the default answer: No
         QCOMPARE(w.boxes.count(), 1);
@@ -242,8 +248,7 @@ private Q_SLOTS:
     {
         const QString path = WriteProposal(QStringLiteral("senha.Ofertis"));
         Window w;
-        ScriptedSignatureDialogs dialogs;
-        dialogs.choice.pkcs12 = pfx_;
+        ScriptedSignatureDialogs dialogs(pfx_);
         dialogs.password = "errada";
         w.Open(path);
         w.Action("acArquivoAssinar")->trigger();
@@ -260,6 +265,30 @@ private Q_SLOTS:
         w.Action("acArquivoAssinar")->trigger();
         QCOMPARE(w.boxes.count(), 1);
         QVERIFY(!QFileInfo::exists(path + QStringLiteral(".p7s")));
+    }
+
+    // Last: the software token's environment stays for the process.
+    void signsWithASoftwareToken()
+    {
+        if (!QFileInfo::exists(QLatin1String(SoftToken::kModule)))
+            QSKIP("softhsm2 is not installed");
+        SoftToken token(dir_.filePath(QStringLiteral("token")));
+        QVERIFY(token.Ready());
+        QVERIFY(token.Import(dir_.path(), QStringLiteral("a1"), "\x03", QStringLiteral("A3")));
+        const QString path = WriteProposal(QStringLiteral("token.Ofertis"));
+        Window w;
+        ScriptedSignatureDialogs dialogs({});
+        dialogs.pickFirstToken = true;
+        dialogs.password = SoftToken::kPin;
+        w.Open(path);
+        w.Action("acArquivoAssinar")->trigger();
+        QCOMPARE(w.boxes.count(), 0);
+        QCOMPARE(dialogs.offered,
+                 QStringList{QStringLiteral("Fornecedora Çédula, CPF 529.982.247-25, ") +
+                             QLatin1String(SoftToken::kLabel)});
+        QCOMPARE(dialogs.prompts, QStringList{QStringLiteral("PIN do token ") +
+                                              QLatin1String(SoftToken::kLabel) + QLatin1Char(':')});
+        QVERIFY(TestPki::OpensslVerifies(path, path + QStringLiteral(".p7s"), pki_->CaPem()));
     }
 };
 
