@@ -15,11 +15,6 @@ namespace {
 
 const QString EntryName = QStringLiteral("proposta.txt");
 
-QString Quoted(const QString& text)
-{
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
 // A ZIP archive starts with a local header, or is the end record alone.
 bool LooksLikeArchive(const QByteArray& bytes)
 {
@@ -28,7 +23,7 @@ bool LooksLikeArchive(const QByteArray& bytes)
 
 [[noreturn]] void Fail(ProposalFailure cause, const QString& path)
 {
-    throw EProposalFile({cause, path, {}, 0});
+    throw EProposalFile({cause, path, {}, 0, {}});
 }
 
 // A failure another layer put in words; one without words is unexpected.
@@ -37,7 +32,12 @@ bool LooksLikeArchive(const QByteArray& bytes)
 {
     if (error.Message().isEmpty())
         Fail(unexpected, path);
-    throw EProposalFile({cause, path, error.Message(), 0});
+    throw EProposalFile({cause, path, error.Message(), 0, {}});
+}
+
+[[noreturn]] void Relay(const EFileError& error, const QString& path)
+{
+    throw EProposalFile({ProposalFailure::Storage, path, {}, 0, error.Error()});
 }
 
 ProposalFailure CauseOf(ZipFailure failure)
@@ -56,7 +56,7 @@ ProposalFailure CauseOf(ZipFailure failure)
 
 QString ProposalError::Text() const
 {
-    const QString file = Quoted(Path);
+    const QString file = QuotedPath(Path);
     switch (Cause) {
     case ProposalFailure::NotAProposal:
         return QStringLiteral("O arquivo %1 não é um arquivo de proposta do Ofertis.").arg(file);
@@ -95,6 +95,7 @@ QString ProposalError::Text() const
         return QStringLiteral("Não foi possível gravar o conteúdo do arquivo %1: %2.")
             .arg(file, Detail);
     case ProposalFailure::Storage:
+        return File ? File->Message() : Detail;
     case ProposalFailure::Archiver:
         return Detail;
     }
@@ -133,7 +134,7 @@ void ProposalContainer::RequirePassword() const
 {
     if (!Password.isEmpty())
         return;
-    throw EProposalFile({ProposalFailure::NoPassword, {}, Password.Missing(), 0});
+    throw EProposalFile({ProposalFailure::NoPassword, {}, Password.Missing(), 0, {}});
 }
 
 std::optional<ProposalError> ProposalContainer::Open(const QString& path,
@@ -145,19 +146,19 @@ std::optional<ProposalError> ProposalContainer::Open(const QString& path,
     } catch (const EProposalFile& error) {
         return error.Error();
     } catch (const std::bad_alloc&) {
-        return ProposalError{ProposalFailure::NoMemoryToRead, path, {}, 0};
+        return ProposalError{ProposalFailure::NoMemoryToRead, path, {}, 0, {}};
     } catch (...) {
-        return ProposalError{ProposalFailure::UnexpectedRead, path, {}, 0};
+        return ProposalError{ProposalFailure::UnexpectedRead, path, {}, 0, {}};
     }
     try {
         ProposalDocument::ReadUtf8(std::move(entry), data);
         return std::nullopt;
     } catch (const EPropostaGrande& error) {
-        return ProposalError{ProposalFailure::TooLarge, path, error.Message(), 0};
+        return ProposalError{ProposalFailure::TooLarge, path, error.Message(), 0, {}};
     } catch (const std::bad_alloc&) {
-        return ProposalError{ProposalFailure::NoMemoryToOpen, path, {}, 0};
+        return ProposalError{ProposalFailure::NoMemoryToOpen, path, {}, 0, {}};
     } catch (...) {
-        return ProposalError{ProposalFailure::NotAProposal, path, {}, 0};
+        return ProposalError{ProposalFailure::NotAProposal, path, {}, 0, {}};
     }
 }
 
@@ -168,7 +169,7 @@ std::optional<ProposalError> ProposalContainer::Save(const QString& path,
         QByteArray bytes = ProposalDocument::Entry(data);
         // Nothing is written that the program would then refuse to open.
         if (bytes.size() > ZipArchiver::MaxEntrySize)
-            throw EProposalFile({ProposalFailure::EntryTooLarge, path, {}, bytes.size()});
+            throw EProposalFile({ProposalFailure::EntryTooLarge, path, {}, bytes.size(), {}});
         QBuffer stream(&bytes);
         stream.open(QIODevice::ReadOnly);
         WriteEntry(path, stream);
@@ -176,11 +177,11 @@ std::optional<ProposalError> ProposalContainer::Save(const QString& path,
     } catch (const EProposalFile& error) {
         return error.Error();
     } catch (const EPropostaGrande& error) {
-        return ProposalError{ProposalFailure::NotSavable, path, error.Message(), 0};
+        return ProposalError{ProposalFailure::NotSavable, path, error.Message(), 0, {}};
     } catch (const std::bad_alloc&) {
-        return ProposalError{ProposalFailure::NoMemoryToWrite, path, {}, 0};
+        return ProposalError{ProposalFailure::NoMemoryToWrite, path, {}, 0, {}};
     } catch (...) {
-        return ProposalError{ProposalFailure::UnexpectedWrite, path, {}, 0};
+        return ProposalError{ProposalFailure::UnexpectedWrite, path, {}, 0, {}};
     }
 }
 
@@ -191,6 +192,8 @@ QByteArray ProposalContainer::ReadEntry(const QString& path)
     QByteArray bytes;
     try {
         bytes = ProposalStorage::ReadFile(path);
+    } catch (const EFileError& error) {
+        Relay(error, path);
     } catch (const Exception& error) {
         Relay(ProposalFailure::Storage, error, path, ProposalFailure::UnexpectedRead);
     }
@@ -222,7 +225,7 @@ void ProposalContainer::ReadEntry(const QString& path, QIODevice& stream)
 {
     const QByteArray entry = ReadEntry(path);
     if (stream.write(entry) != entry.size())
-        throw EProposalFile({ProposalFailure::StreamFailed, path, stream.errorString(), 0});
+        throw EProposalFile({ProposalFailure::StreamFailed, path, stream.errorString(), 0, {}});
 }
 
 void ProposalContainer::WriteEntry(const QString& path, QIODevice& stream)
@@ -243,6 +246,8 @@ void ProposalContainer::WriteEntry(const QString& path, QIODevice& stream)
     }
     try {
         ProposalStorage::WriteFile(path, archive.data());
+    } catch (const EFileError& error) {
+        Relay(error, path);
     } catch (const Exception& error) {
         Relay(ProposalFailure::Storage, error, path, ProposalFailure::UnexpectedWrite);
     }

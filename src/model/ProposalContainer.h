@@ -1,5 +1,6 @@
 #pragma once
 
+#include "file/FileError.h"
 #include "rtl/Exceptions.h"
 
 #include <QByteArray>
@@ -26,7 +27,7 @@ enum class ProposalFailure
     UnexpectedRead,
     UnexpectedWrite,
     StreamFailed, // Detail: the stream's error
-    Storage,      // Detail: what the file on disk said
+    Storage,      // File: what failed on disk (Detail: another layer's words)
     Archiver,     // Detail: what the archiver said while building the archive
 };
 
@@ -37,6 +38,7 @@ struct ProposalError
     QString Path;
     QString Detail;
     qint64 Size = 0;
+    std::optional<FileError> File;
 
     // In Portuguese, for the user. Never holds the password.
     QString Text() const;
