@@ -62,6 +62,17 @@ bool FinishOutside(CMS_ContentInfo* cms, CMS_SignerInfo* signer, const QByteArra
                            static_cast<int>(signature.size()));
 }
 
+// The policy's signer constraints name sha256WithRSAEncryption, where OpenSSL
+// writes rsaEncryption; the value signed is the same.
+void NameRsaSignature(CMS_SignerInfo* signer, const X509* certificate)
+{
+    const EVP_PKEY* key = X509_get0_pubkey(certificate);
+    X509_ALGOR* algorithm = nullptr;
+    CMS_SignerInfo_get0_algs(signer, nullptr, nullptr, nullptr, &algorithm);
+    if (key && algorithm && EVP_PKEY_is_a(key, "RSA"))
+        X509_ALGOR_set0(algorithm, OBJ_nid2obj(NID_sha256WithRSAEncryption), V_ASN1_NULL, nullptr);
+}
+
 } // namespace
 
 QByteArray Sign(const QByteArray& content, Credential& credential, SignFailure& failure)
@@ -86,8 +97,10 @@ QByteArray Sign(const QByteArray& content, Credential& credential, SignFailure& 
         done = FinishOutside(cms.get(), signer, content, credential, failure);
     }
     QByteArray der;
-    if (done)
+    if (done) {
+        NameRsaSignature(signer, certificate);
         der = ossl::Der(cms.get(), i2d_CMS_ContentInfo);
+    }
     if (der.isEmpty() && !failure)
         failure = {SignError::SigningFailed, ossl::TakeErrors()};
     ossl::TakeErrors();

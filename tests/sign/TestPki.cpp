@@ -160,6 +160,21 @@ QString TestPki::Asn1Parse(const QString& signature)
             .out);
 }
 
+QString TestPki::SignatureAlgorithm(const QString& signature)
+{
+    const QString printed = QString::fromLatin1(
+        Run(QStringLiteral("openssl"),
+            {QStringLiteral("cms"), QStringLiteral("-cmsout"), QStringLiteral("-print"),
+             QStringLiteral("-inform"), QStringLiteral("DER"), QStringLiteral("-in"), signature})
+            .out);
+    const qsizetype at = printed.indexOf(QStringLiteral("signatureAlgorithm:"));
+    const qsizetype name = printed.indexOf(QStringLiteral("algorithm: "), at);
+    if (at < 0 || name < 0)
+        return {};
+    const qsizetype start = name + 11;
+    return printed.mid(start, printed.indexOf(QLatin1Char(' '), start) - start);
+}
+
 QString TestPki::CertificateHash(const QString& pemPath)
 {
     const Cert cert = ReadCert(pemPath);

@@ -40,6 +40,10 @@ public:
     // The signature's structure as `openssl asn1parse` prints it.
     static QString Asn1Parse(const QString& signature);
 
+    // The algorithm of the signer's signature (SignerInfo's
+    // signatureAlgorithm) as `openssl cms -cmsout -print` names it.
+    static QString SignatureAlgorithm(const QString& signature);
+
     // The certificate's SHA-256 in upper-case hex, as asn1parse prints it.
     static QString CertificateHash(const QString& pemPath);
 

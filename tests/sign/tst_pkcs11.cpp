@@ -112,6 +112,9 @@ private Q_SLOTS:
         QVERIFY(TestPki::OpensslVerifies(file, signature, pki_->CaPem()));
         const QString parsed = TestPki::Asn1Parse(signature);
         QVERIFY(parsed.contains(QStringLiteral(":2.16.76.1.7.1.1.2.4")));
+        QCOMPARE(TestPki::SignatureAlgorithm(signature),
+                 object == QLatin1String("ec") ? QStringLiteral("ecdsa-with-SHA256")
+                                               : QStringLiteral("sha256WithRSAEncryption"));
         QVERIFY(parsed.contains(
             TestPki::CertificateHash(dir_.filePath(object + QStringLiteral(".pem")))));
         TrustedRoots roots;

@@ -225,6 +225,10 @@ private Q_SLOTS:
               QStringLiteral("[HEX DUMP]:") + TestPki::CertificateHash(certPath)})
             QVERIFY2(parsed.contains(expected), qPrintable(expected));
         QVERIFY(!parsed.contains(QStringLiteral("SMIMECapabilities")));
+        // A signature algorithm the policy allows.
+        QCOMPARE(TestPki::SignatureAlgorithm(signature),
+                 key == QLatin1String("p256") ? QStringLiteral("ecdsa-with-SHA256")
+                                              : QStringLiteral("sha256WithRSAEncryption"));
 
         // Ours reads it back.
         const SignatureCheck check =
