@@ -12,6 +12,7 @@
 #include "sign/SignatureVerifier.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -94,6 +95,10 @@ void SignatureActions::Sign()
     if (!credential)
         Avisar(kSignFailed, failure.Message());
 
+    const SignFailure unfit =
+        CheckForSigning(credential->Certificate(), QDateTime::currentDateTimeUtc());
+    if (unfit)
+        Avisar(kSignFailed, unfit.Message());
     const CertificateInfo info = CertificateInfo::Of(credential->Certificate());
     const QString document = hooks_.document();
     if (!MatchesDocument(info, document) &&

@@ -54,6 +54,10 @@ int Sign(const SignJob& job)
     const std::unique_ptr<Credential> credential = OpenCredential(job, failure);
     if (!credential)
         return Fail(failure.Message());
+    // An unfit certificate is refused before its holder is compared.
+    failure = CheckForSigning(credential->Certificate(), QDateTime::currentDateTimeUtc());
+    if (failure)
+        return Fail(failure.Message());
     const CertificateInfo info = CertificateInfo::Of(credential->Certificate());
     if (!job.allowOtherDocument && !MatchesDocument(info, proposal.DocumentoFornecedor))
         return Fail(OtherDocument(info, proposal.DocumentoFornecedor).Message() +

@@ -171,6 +171,27 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(signature));
     }
 
+    // Without a signature beside the file, the user points at one.
+    void aSignatureElsewhere()
+    {
+        const QString path = WriteProposal(QStringLiteral("em outro lugar.Ofertis"));
+        Window w;
+        ScriptedSignatureDialogs dialogs(pfx_);
+        w.Open(path);
+        w.Action("acArquivoAssinar")->trigger();
+        const QString moved = dir_.filePath(QStringLiteral("guardada.p7s"));
+        QVERIFY(QFile::rename(path + QStringLiteral(".p7s"), moved));
+        w.dialog.setNextCancel();
+        w.Action("acArquivoVerificarAssinatura")->trigger();
+        QCOMPARE(w.boxes.count(), 0);
+        w.dialog.setNextFileName(moved);
+        w.Action("acArquivoVerificarAssinatura")->trigger();
+        QCOMPARE(w.boxes.count(), 1);
+        QVERIFY(w.boxes.last().text.startsWith(QStringLiteral("A assinatura cobre a proposta")));
+        QVERIFY(Status(w).startsWith(
+            QStringLiteral("Assinado digitalmente por Fornecedora Çédula (CPF 529.982.247-25)")));
+    }
+
     // A file changed behind the window's back: its record says the signature
     // no longer matches.
     void aStaleSignatureIsShownAsSuch()
