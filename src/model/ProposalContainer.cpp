@@ -1,9 +1,9 @@
 #include "model/ProposalContainer.h"
 
+#include "model/ProposalData.h"
 #include "model/ProposalDocument.h"
 #include "model/ProposalSettings.h"
 #include "model/ProposalStorage.h"
-#include "model/Uvxlicitacaotecnicaproposta.h"
 #include "zip/ZipArchiver.h"
 #include "zip/ZipError.h"
 

@@ -2,7 +2,7 @@
 
 #include "json/JsonDocument.h"
 #include "json/JsonWriter.h"
-#include "model/Uvxlicitacaotecnicaproposta.h"
+#include "model/ProposalData.h"
 #include "rtl/Conversions.h"
 #include "rtl/Exceptions.h"
 
@@ -18,7 +18,6 @@ namespace {
 using Breaks = JsonUtf8Writer::Breaks;
 using Header = TvxLicitacaoTecnicaProposta_Dados;
 using Question = TvxLicitacaoTecnicaProposta_Questao;
-using Model = TvxLicitacaoTecnicaProposta;
 
 // A member's key, spelled once: the UTF-16 name the reader looks up and the
 // text writer writes, and the bytes `,"key":` the UTF-8 writer puts before
@@ -182,7 +181,7 @@ QString PtBr(qulonglong value)
 
 QString TooManyQuestions()
 {
-    return QStringLiteral("a proposta passa de %1 questões").arg(PtBr(Model::MaxQuestoes));
+    return QStringLiteral("a proposta passa de %1 questões").arg(PtBr(ProposalLimits::MaxQuestoes));
 }
 
 } // namespace
@@ -190,14 +189,14 @@ QString TooManyQuestions()
 void ProposalDocument::Read(const JsonDocument& document, Header& data)
 {
     if (document.TooManyValues())
-        throw EPropostaGrande(
-            QStringLiteral("o documento passa de %1 valores").arg(PtBr(Model::MaxValoresJson)));
+        throw EPropostaGrande(QStringLiteral("o documento passa de %1 valores")
+                                  .arg(PtBr(ProposalLimits::MaxValoresJson)));
     // Only an object has members: any other top-level value reads as none.
     const JsonValue root = document.Root().IsObject() ? document.Root() : JsonValue();
     const JsonValue answers = root.Member(Answers.Name());
     const std::size_t count = answers.ElementCount();
     // Refused before anything is taken in: the data stays as it was.
-    if (count > std::size_t(Model::MaxQuestoes))
+    if (count > std::size_t(ProposalLimits::MaxQuestoes))
         throw EPropostaGrande(TooManyQuestions());
     data.Respostas.Clear();
 
@@ -228,7 +227,7 @@ void ProposalDocument::Read(const JsonDocument& document, Header& data)
 void ProposalDocument::ReadUtf8(QByteArray entry, Header& data)
 {
     // Read as UTF-8 where it lies; the reader skips exactly one leading BOM.
-    Read(JsonDocument::ParseUtf8(std::move(entry), Model::MaxValoresJson), data);
+    Read(JsonDocument::ParseUtf8(std::move(entry), ProposalLimits::MaxValoresJson), data);
 }
 
 QString ProposalDocument::Text(const Header& data)
@@ -252,7 +251,7 @@ QString ProposalDocument::Text(const Header& data)
 QByteArray ProposalDocument::Entry(const Header& data)
 {
     // Nothing is written that the program would then refuse to open.
-    if (data.Respostas.Count() > Model::MaxQuestoes)
+    if (data.Respostas.Count() > ProposalLimits::MaxQuestoes)
         throw EPropostaGrande(TooManyQuestions());
     // Room made at once for the longest it can be.
     JsonUtf8Writer w(ExpectedSize(data, &JsonUtf8Writer::MaxStringBytes));

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "model/ProposalContainer.h"
-#include "model/TypedList.h"
-#include "rtl/Exceptions.h"
+#include "model/ProposalData.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,46 +13,6 @@
 class JsonDocument;
 class JsonValue;
 class QIODevice;
-
-// One question of the questionnaire, with the supplier's score.
-struct TvxLicitacaoTecnicaProposta_Questao
-{
-    int CodFator = 0;
-    int CodQuestao = 0;
-    QString DescricaoFator;
-    QString DescricaoQuestao;
-    int PontuacaoMaxima = 0;
-    int PontuacaoFornecedor = 0;
-
-    bool operator==(const TvxLicitacaoTecnicaProposta_Questao&) const = default;
-};
-
-// The data of a technical proposal: format version, tender, supplier and
-// answers. A plain value: copied, compared and put back as a whole.
-struct TvxLicitacaoTecnicaProposta_Dados
-{
-    int Versao = 1;
-    int SubVersao = 0;
-    int CodEntidade = 0;
-    int Exercicio = 0;
-    int CodLicitacao = 0;
-    int CodTipoLicitacao = 0;
-    QString DescricaoEntidade;
-    QString DescricaoTipoLicitacao;
-    QString DocumentoFornecedor;
-    QString NomeFornecedor;
-    TypedList<TvxLicitacaoTecnicaProposta_Questao> Respostas;
-
-    bool operator==(const TvxLicitacaoTecnicaProposta_Dados&) const = default;
-};
-
-// A proposal beyond what the program holds: more questions than MaxQuestoes,
-// or a document of more JSON values than MaxValoresJson.
-class EPropostaGrande : public Exception
-{
-public:
-    using Exception::Exception;
-};
 
 // A technical proposal in memory, with the container that reads and writes
 // its file. The document is ProposalDocument's, the file ProposalContainer's:
@@ -67,13 +26,9 @@ public:
     TvxLicitacaoTecnicaProposta(const TvxLicitacaoTecnicaProposta&) = delete;
     TvxLicitacaoTecnicaProposta& operator=(const TvxLicitacaoTecnicaProposta&) = delete;
 
-    // What the program opens, checked before the memory is taken, so that
-    // any proposal it accepts fits in about 1 GiB: up to a million questions,
-    // and a document of at most 16 JSON values (keys included) per question
-    // allowed. A save that would go past these, or past the entry size the
-    // reader accepts (256 MiB), writes nothing.
-    static constexpr int MaxQuestoes = 1000000;
-    static constexpr std::size_t MaxValoresJson = std::size_t(16) * MaxQuestoes + 4096;
+    // What the program opens and saves (see ProposalData.h).
+    static constexpr int MaxQuestoes = ProposalLimits::MaxQuestoes;
+    static constexpr std::size_t MaxValoresJson = ProposalLimits::MaxValoresJson;
 
     // The proposal's data alone, to copy or to assign to.
     TvxLicitacaoTecnicaProposta_Dados& Dados() { return *this; }
