@@ -2,10 +2,10 @@
 
 #include "model/ProposalSettings.h"
 
+#include <QLibrary>
 #include <QSettings>
 
 #include <cstring>
-#include <dlfcn.h>
 #include <openssl/ecdsa.h>
 #include <p11-kit/pkcs11.h>
 #include <vector>
@@ -18,10 +18,10 @@ public:
     {
         const QString file = path.isEmpty() ? Pkcs11Credential::DefaultModule() : path;
         auto module = std::shared_ptr<Pkcs11Module>(new Pkcs11Module);
-        module->library_ = dlopen(file.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-        auto getList = module->library_ ? reinterpret_cast<CK_C_GetFunctionList>(
-                                              dlsym(module->library_, "C_GetFunctionList"))
-                                        : nullptr;
+        module->library_.setFileName(file);
+        auto getList = module->library_.load() ? reinterpret_cast<CK_C_GetFunctionList>(
+                                                     module->library_.resolve("C_GetFunctionList"))
+                                               : nullptr;
         if (!getList || getList(&module->functions_) != CKR_OK || !module->functions_) {
             failure = {SignError::ModuleUnusable, file};
             return {};
@@ -43,15 +43,15 @@ public:
     {
         if (functions_ && finalize_)
             functions_->C_Finalize(nullptr);
-        if (library_)
-            dlclose(library_);
+        if (library_.isLoaded())
+            library_.unload();
     }
 
     CK_FUNCTION_LIST* F() const { return functions_; }
 
 private:
     Pkcs11Module() = default;
-    void* library_ = nullptr;
+    QLibrary library_;
     CK_FUNCTION_LIST* functions_ = nullptr;
     bool finalize_ = false;
 };
