@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <openssl/ecdsa.h>
+#include <openssl/x509v3.h>
 #include <p11-kit/pkcs11.h>
 #include <vector>
 
@@ -139,8 +140,9 @@ std::vector<Token> Tokens(CK_FUNCTION_LIST* f, const Pkcs11Uri& uri)
     return tokens;
 }
 
-// The X.509 certificates on the tokens matching `uri`.
-std::vector<Found> Certificates(CK_FUNCTION_LIST* f, const Pkcs11Uri& uri)
+// The X.509 certificates on the tokens matching `uri`: the authorities'
+// ones, or the others (a holder's, which may sign).
+std::vector<Found> Certificates(CK_FUNCTION_LIST* f, const Pkcs11Uri& uri, bool authorities = false)
 {
     std::vector<Found> found;
     for (const Token& token : Tokens(f, uri)) {
@@ -155,7 +157,8 @@ std::vector<Found> Certificates(CK_FUNCTION_LIST* f, const Pkcs11Uri& uri)
             const QByteArray der = Attribute(f, session, object, CKA_VALUE);
             const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
             entry.certificate.reset(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
-            if (entry.certificate && uri.MatchesObject(entry.label, entry.id))
+            if (entry.certificate && uri.MatchesObject(entry.label, entry.id) &&
+                (X509_check_ca(entry.certificate.get()) > 0) == authorities)
                 found.push_back(std::move(entry));
         }
         f->C_CloseSession(session);
@@ -269,6 +272,14 @@ std::unique_ptr<Pkcs11Credential> Pkcs11Credential::Open(const QString& modulePa
     std::unique_ptr<Pkcs11Credential> credential(new Pkcs11Credential);
     credential->module_ = module;
     credential->certificate_ = std::move(chosen.certificate);
+    credential->chain_.reset(sk_X509_new_null());
+    Pkcs11Uri sameToken;
+    sameToken.serial = chosen.token.serial;
+    sameToken.token = chosen.token.label;
+    for (Found& authority : Certificates(f, sameToken, true)) {
+        if (sk_X509_push(credential->chain_.get(), authority.certificate.get()) > 0)
+            authority.certificate.release();
+    }
     if (f->C_OpenSession(chosen.token.slot, CKF_SERIAL_SESSION, nullptr, nullptr,
                          &credential->session_) != CKR_OK) {
         failure = {SignError::TokenFailure, {}};

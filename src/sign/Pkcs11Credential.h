@@ -46,7 +46,8 @@ public:
     ~Pkcs11Credential() override;
 
     X509* Certificate() const override { return certificate_.get(); }
-    STACK_OF(X509) * Chain() const override { return nullptr; }
+    // The authorities' certificates kept on the same token.
+    STACK_OF(X509) * Chain() const override { return chain_.get(); }
     SignFailure SignData(const QByteArray& data, QByteArray& signature) override;
 
 private:
@@ -58,4 +59,5 @@ private:
     unsigned long keyType_ = 0;
     bool loggedIn_ = false;
     ossl::Cert certificate_;
+    ossl::Certs chain_;
 };

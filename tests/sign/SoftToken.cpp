@@ -99,7 +99,13 @@ bool SoftToken::Import(const QString& folder, const QString& base, const QByteAr
               QString::fromLatin1(id.toHex()), QStringLiteral("--pin"), QLatin1String(kPin)})
              .ok)
         return false;
-    const QByteArray pem = ReadAll(stem + QStringLiteral(".pem"));
+    return ImportCertificate(stem + QStringLiteral(".pem"), id, label);
+}
+
+bool SoftToken::ImportCertificate(const QString& pemPath, const QByteArray& id,
+                                  const QString& label)
+{
+    const QByteArray pem = ReadAll(pemPath);
     BIO* in = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
     X509* cert = PEM_read_bio_X509(in, nullptr, nullptr, nullptr);
     BIO_free(in);

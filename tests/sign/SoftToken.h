@@ -23,6 +23,9 @@ public:
     bool Import(const QString& folder, const QString& base, const QByteArray& id,
                 const QString& label);
 
+    // Puts the certificate of a PEM file on the token, without a key.
+    bool ImportCertificate(const QString& pem, const QByteArray& id, const QString& label);
+
 private:
     QString folder_;
     bool ready_ = false;

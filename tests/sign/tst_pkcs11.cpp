@@ -64,6 +64,8 @@ private Q_SLOTS:
         company.key = QStringLiteral("p256");
         QVERIFY(!pki_->Issue(QStringLiteral("ec"), company).isEmpty());
         QVERIFY(token_->Import(dir_.path(), QStringLiteral("ec"), "\x02", QStringLiteral("ec")));
+        // The authority's certificate too, as tokens often keep the chain.
+        QVERIFY(token_->ImportCertificate(pki_->CaPem(), "\x09", QStringLiteral("AC")));
     }
 
     void listsTheTokensCertificates()
@@ -110,6 +112,12 @@ private Q_SLOTS:
         QVERIFY2(!failure, qPrintable(failure.Message()));
         const QString signature = CadesSignature::PathFor(file);
         QVERIFY(TestPki::OpensslVerifies(file, signature, pki_->CaPem()));
+        // The signer's certificate and the authority's from the token.
+        const ProgramResult certificates = Run(
+            QStringLiteral("openssl"), {QStringLiteral("pkcs7"), QStringLiteral("-inform"),
+                                        QStringLiteral("DER"), QStringLiteral("-in"), signature,
+                                        QStringLiteral("-print_certs"), QStringLiteral("-noout")});
+        QCOMPARE(certificates.out.count("subject="), 2);
         const QString parsed = TestPki::Asn1Parse(signature);
         QVERIFY(parsed.contains(QStringLiteral(":2.16.76.1.7.1.1.2.4")));
         QCOMPARE(TestPki::SignatureAlgorithm(signature),
