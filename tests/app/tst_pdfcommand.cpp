@@ -6,8 +6,8 @@
 #include "TestFiles.h"
 #include "WindowFixture.h"
 #include "app/CommandLine.h"
-#include "report/PdfExport.h"
 #include "model/ProposalSettings.h"
+#include "report/PdfExport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "TestFiles.h"
 #include "WindowFixture.h"
 #include "app/FileDialog.h"
-#include "report/ProposalReport.h"
 #include "model/ProposalSettings.h"
+#include "report/ProposalReport.h"
 
 #include <QDir>
 #include <QMenu>
