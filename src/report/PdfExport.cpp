@@ -62,6 +62,11 @@ int Export(const QString& proposta, const QString& saida)
         if (!ProposalReport::WritePdf(documento, saida, &erro))
             return Fail(QStringLiteral("Não foi possível gravar o PDF em %1: %2").arg(saida, erro));
         return 0;
+    } catch (const std::bad_alloc&) {
+        return Fail(
+            QStringLiteral("O arquivo %1 é grande demais para o Ofertis: falta memória para "
+                           "gerar o PDF.")
+                .arg(proposta));
     } catch (const std::exception& error) {
         return Fail(QString::fromUtf8(error.what()));
     }

@@ -410,6 +410,27 @@ private Q_SLOTS:
         QVERIFY(ReadAll(path).startsWith("%PDF-"));
         QVERIFY(ReadAll(path).trimmed().endsWith("%%EOF"));
     }
+
+    // A word of a million letters: laid out a chunk at a time, so in time
+    // linear in its length, and cut where no proposal's text reaches, saying
+    // so; every line stays within the column.
+    void anEndlessWordIsCutAndBroken()
+    {
+        Document d = Header();
+        const QString word = QStringLiteral("abcdefghij").repeated(100000) + QStringLiteral("FIM");
+        ProposalReport::SetQuestions(
+            d, {MakeQuestion(1, 1, QStringLiteral("Fator"), word, 10, 5),
+                MakeQuestion(1, 2, QStringLiteral("Fator"), QStringLiteral("Seguinte"), 10, 5)});
+        const QString path = Write(d, QStringLiteral("palavra.pdf"));
+        const QString text = Squeezed(PdfText(path));
+        QVERIFY(text.contains(QStringLiteral("(texto cortado: passa de 65.600 caracteres)")));
+        QVERIFY(!text.contains(QStringLiteral("FIM")));
+        QVERIFY(text.contains(QStringLiteral("1.2) Seguinte")));
+        // 65,600 characters: all of them on the pages, none dropped.
+        QString letters = PdfText(path);
+        letters.remove(QRegularExpression(QStringLiteral("[^a-j]")));
+        QVERIFY2(letters.size() >= 65600, qPrintable(QString::number(letters.size())));
+    }
 };
 
 OFERTIS_GUI_TEST_MAIN(TestProposalReport)

@@ -1,0 +1,12 @@
+// The process's own settings, on the system's calls.
+#include "file/Process.h"
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+void Process::DisableCoreDumps()
+{
+    const rlimit none{0, 0};
+    (void)::setrlimit(RLIMIT_CORE, &none);
+    (void)::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
