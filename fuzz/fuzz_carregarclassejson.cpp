@@ -2,6 +2,7 @@
 // back unchanged through GetJSON. The JSON reader over the bytes must agree
 // with the reader over their UTF-16 form.
 #include "FuzzModel.h"
+#include "json/JsonDocument.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
 #include "rtl/Exceptions.h"
 

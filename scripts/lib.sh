@@ -59,3 +59,12 @@ configure_and_build() {
     cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
     cmake --build "$dir"
 }
+
+# Runs a command as root (directly, or through sudo).
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    else
+        sudo "$@"
+    fi
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/MaskEditText.h"
+
 #include <QLineEdit>
 
 // A line edit driven by an edit mask of the form "pattern;keep literals;blank"
@@ -9,7 +11,7 @@
 // the next character a literal; any other character is a literal. Every
 // position may stay empty. Its text reads as the mask edit's does: every
 // literal in place and a space in each unfilled position.
-class MaskEdit : public QLineEdit
+class MaskEdit : public QLineEdit, public MaskEditText
 {
     Q_OBJECT
 public:
@@ -21,12 +23,12 @@ public:
     const QString& EditMask() const { return editMask_; }
 
     // The text in mask form; the plain text when there is no mask.
-    QString MaskedText() const;
+    QString MaskedText() const override;
 
     // Shows `text`: a text that sits on the mask (each literal in its place)
     // keeps every character at its own position, gaps included; any other
     // text fills the empty positions in order with the characters that fit.
-    void PlaceText(const QString& text);
+    void PlaceText(const QString& text) override;
 
     // The characters of the filled positions, in order.
     QString TypedCharacters() const;

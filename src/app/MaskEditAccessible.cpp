@@ -1,22 +1,24 @@
 #include "app/MaskEditAccessible.h"
 
-#include "app/MaskEdit.h"
+#include "app/MaskEditText.h"
 
 #include <QFontMetrics>
+#include <QLineEdit>
 
 namespace {
 
-QAccessibleInterface* Factory(const QString& className, QObject* object)
+// Any line edit that is also a MaskEditText, whatever its class.
+QAccessibleInterface* Factory(const QString&, QObject* object)
 {
-    if (className == QLatin1String("MaskEdit") && object != nullptr && object->isWidgetType())
-        return new MaskEditAccessible(static_cast<MaskEdit*>(object));
-    return nullptr;
+    auto* edit = qobject_cast<QLineEdit*>(object);
+    auto* text = dynamic_cast<MaskEditText*>(object);
+    return edit && text ? new MaskEditAccessible(edit, text) : nullptr;
 }
 
 } // namespace
 
-MaskEditAccessible::MaskEditAccessible(MaskEdit* edit)
-    : QAccessibleWidget(edit, QAccessible::EditableText)
+MaskEditAccessible::MaskEditAccessible(QLineEdit* edit, MaskEditText* text)
+    : QAccessibleWidget(edit, QAccessible::EditableText), text_(text)
 {
 }
 
@@ -29,14 +31,14 @@ void MaskEditAccessible::Install()
     Q_UNUSED(installed);
 }
 
-MaskEdit* MaskEditAccessible::edit() const
+QLineEdit* MaskEditAccessible::edit() const
 {
-    return static_cast<MaskEdit*>(widget());
+    return static_cast<QLineEdit*>(widget());
 }
 
 QString MaskEditAccessible::Shown() const
 {
-    return edit()->MaskedText();
+    return text_->MaskedText();
 }
 
 void* MaskEditAccessible::interface_cast(QAccessible::InterfaceType type)
@@ -58,7 +60,7 @@ QString MaskEditAccessible::text(QAccessible::Text type) const
 void MaskEditAccessible::setText(QAccessible::Text type, const QString& text)
 {
     if (type == QAccessible::Value && !edit()->isReadOnly())
-        edit()->PlaceText(text);
+        text_->PlaceText(text);
     else
         QAccessibleWidget::setText(type, text);
 }

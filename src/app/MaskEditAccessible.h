@@ -2,7 +2,8 @@
 
 #include <QAccessibleWidget>
 
-class MaskEdit;
+class MaskEditText;
+class QLineEdit;
 
 // What assistive technology reads of a mask edit: its text in mask form
 // (literals in place, a space in each empty position), so that the text read,
@@ -12,9 +13,11 @@ class MaskEditAccessible : public QAccessibleWidget,
                            public QAccessibleEditableTextInterface
 {
 public:
-    explicit MaskEditAccessible(MaskEdit* edit);
+    // `text` is the mask form of the text of `edit`, the same widget.
+    MaskEditAccessible(QLineEdit* edit, MaskEditText* text);
 
-    // Makes every mask edit use this interface; called once by the first edit.
+    // Makes every line edit that is a MaskEditText use this interface; called
+    // once by the first mask edit.
     static void Install();
 
     void* interface_cast(QAccessible::InterfaceType type) override;
@@ -43,6 +46,8 @@ public:
     void replaceText(int startOffset, int endOffset, const QString& text) override;
 
 private:
-    MaskEdit* edit() const;
+    QLineEdit* edit() const;
     QString Shown() const;
+
+    MaskEditText* text_;
 };

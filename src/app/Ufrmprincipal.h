@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/FileIdentity.h"
+#include "file/FileIdentity.h"
 
 #include <QMainWindow>
 #include <QString>

@@ -4,12 +4,21 @@
 
 #include <algorithm>
 
+template <typename Call> void DataSource::ForEachLink(Call call)
+{
+    // A link may detach itself, or another one, while it is told.
+    const std::vector<DataLink*> links = links_;
+    for (DataLink* link : links)
+        if (HasLink(link))
+            call(link);
+}
+
 DataSource::DataSource(QObject* parent) : QObject(parent) {}
 
 DataSource::~DataSource()
 {
     if (dataSet_)
-        std::erase(dataSet_->sources_, this);
+        dataSet_->RemoveObserver(this);
     for (DataLink* link : links_)
         link->source_ = nullptr;
 }
@@ -19,11 +28,32 @@ void DataSource::SetDataSet(MemTable* table)
     if (table == dataSet_)
         return;
     if (dataSet_)
-        std::erase(dataSet_->sources_, this);
+        dataSet_->RemoveObserver(this);
     dataSet_ = table;
     if (dataSet_)
-        dataSet_->sources_.push_back(this);
+        dataSet_->AddObserver(this);
     ForEachLink([](DataLink* link) { link->DataSetChanged(); });
+}
+
+void DataSource::TableChanged(const Change& change)
+{
+    ForEachLink([&change](DataLink* link) {
+        if (change.all) {
+            link->DataSetChanged();
+            return;
+        }
+        if (change.row >= 0)
+            link->RecordChanged(change.row);
+        if (change.current)
+            link->CurrentChanged();
+        if (change.state)
+            link->StateChanged();
+    });
+}
+
+void DataSource::UpdateData()
+{
+    ForEachLink([](DataLink* link) { link->UpdateData(); });
 }
 
 void DataSource::TableDestroyed()

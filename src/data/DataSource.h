@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/TableObserver.h"
+
 #include <QObject>
 
 #include <vector>
@@ -9,7 +11,7 @@ class MemTable;
 
 // Binds a table to the views that show it: every link attached to the source
 // hears of the table's changes.
-class DataSource : public QObject
+class DataSource : public QObject, private TableObserver
 {
     Q_OBJECT
 public:
@@ -22,9 +24,12 @@ public:
 
 private:
     friend class DataLink;
-    friend class MemTable;
 
-    void TableDestroyed();
+    // TableObserver
+    void TableChanged(const Change& change) override;
+    void UpdateData() override;
+    void TableDestroyed() override;
+
     template <typename Call> void ForEachLink(Call call);
     bool HasLink(const DataLink* link) const;
 
@@ -48,7 +53,6 @@ public:
 
 protected:
     friend class DataSource;
-    friend class MemTable;
 
     // Anything may have changed: rows, values, the current row, the state.
     virtual void DataSetChanged() {}
@@ -63,12 +67,3 @@ protected:
 private:
     DataSource* source_ = nullptr;
 };
-
-template <typename Call> void DataSource::ForEachLink(Call call)
-{
-    // A link may detach itself, or another one, while it is told.
-    const std::vector<DataLink*> links = links_;
-    for (DataLink* link : links)
-        if (HasLink(link))
-            call(link);
-}

@@ -1,6 +1,6 @@
 #include "data/MemTable.h"
 
-#include "data/DataSource.h"
+#include "data/TableObserver.h"
 #include "rtl/Conversions.h"
 #include "rtl/Exceptions.h"
 
@@ -111,10 +111,10 @@ MemTable::MemTable(QObject* parent) : QObject(parent) {}
 
 MemTable::~MemTable()
 {
-    const std::vector<DataSource*> sources = sources_;
-    sources_.clear();
-    for (DataSource* source : sources)
-        source->TableDestroyed();
+    const std::vector<TableObserver*> observers = observers_;
+    observers_.clear();
+    for (TableObserver* observer : observers)
+        observer->TableDestroyed();
 }
 
 void MemTable::Fail(const QString& what) const
@@ -400,10 +400,10 @@ void MemTable::UpdateRecord()
         bool& flag;
         ~Done() { flag = false; }
     } done{updatingRecord_};
-    const std::vector<DataSource*> sources = sources_;
-    for (DataSource* source : sources)
-        if (std::find(sources_.begin(), sources_.end(), source) != sources_.end())
-            source->ForEachLink([](DataLink* link) { link->UpdateData(); });
+    const std::vector<TableObserver*> observers = observers_;
+    for (TableObserver* observer : observers)
+        if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end())
+            observer->UpdateData();
 }
 
 Bookmark MemTable::GetBookmark() const
@@ -531,21 +531,22 @@ void MemTable::NotifyState()
 
 void MemTable::Dispatch(unsigned pending, int row)
 {
-    const std::vector<DataSource*> sources = sources_;
-    for (DataSource* source : sources) {
-        if (std::find(sources_.begin(), sources_.end(), source) == sources_.end())
-            continue;
-        source->ForEachLink([&](DataLink* link) {
-            if (pending & PendingDataSet) {
-                link->DataSetChanged();
-                return;
-            }
-            if (row >= 0)
-                link->RecordChanged(row);
-            if (pending & PendingCurrent)
-                link->CurrentChanged();
-            if (pending & PendingState)
-                link->StateChanged();
-        });
-    }
+    const TableObserver::Change change{(pending & PendingDataSet) != 0, row,
+                                       (pending & PendingCurrent) != 0,
+                                       (pending & PendingState) != 0};
+    // An observer may leave, or make another one leave, while it is told.
+    const std::vector<TableObserver*> observers = observers_;
+    for (TableObserver* observer : observers)
+        if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end())
+            observer->TableChanged(change);
+}
+
+void MemTable::AddObserver(TableObserver* observer)
+{
+    observers_.push_back(observer);
+}
+
+void MemTable::RemoveObserver(TableObserver* observer)
+{
+    std::erase(observers_, observer);
 }

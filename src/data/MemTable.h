@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
-class DataSource;
 class MemTable;
+class TableObserver;
 
 enum class FieldType
 {
@@ -89,7 +89,7 @@ private:
 // An in-memory table: typed fields, rows kept in the order they were
 // appended, one current row, browse and edit states, before- and after-post
 // events, bookmarks, and the notification of the views bound to it through
-// data sources.
+// data sources (its observers).
 class MemTable : public QObject
 {
     Q_OBJECT
@@ -165,12 +165,15 @@ public:
     FieldValue DisplayValue(int row, int field) const;
     FieldValue StoredValue(int row, int field) const;
 
+    // Those told of every change, in the order they were added.
+    void AddObserver(TableObserver* observer);
+    void RemoveObserver(TableObserver* observer);
+
     std::function<void(MemTable* DataSet)> BeforePost;
     std::function<void(MemTable* DataSet)> AfterPost;
 
 private:
     friend class MemField;
-    friend class DataSource;
 
     enum Pending : unsigned
     {
@@ -216,5 +219,5 @@ private:
     quint64 generation_ = 1;
     int disableCount_ = 0;
     unsigned pending_ = PendingNone;
-    std::vector<DataSource*> sources_;
+    std::vector<TableObserver*> observers_;
 };

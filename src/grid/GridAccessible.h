@@ -3,14 +3,12 @@
 #include <QAccessibleTableInterface>
 #include <QAccessibleWidget>
 #include <QHash>
-#include <QPersistentModelIndex>
-#include <QPointer>
 
 #include <map>
 #include <tuple>
 
 class GridFooter;
-class GridTableView;
+class GridViewState;
 
 // The grid view as assistive technology reads it: a table of the visible
 // columns only (neither the row indicator nor the hidden columns) and of the
@@ -19,14 +17,17 @@ class GridTableView;
 class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterface
 {
 public:
-    explicit GridAccessible(GridTableView* view);
+    explicit GridAccessible(GridViewState* view);
     ~GridAccessible() override;
 
-    // Installs the factory of the grid's interfaces once.
+    // Installs once the factory of the interfaces of grid views (any widget
+    // that is a GridViewState) and of their footers.
     static void Install();
-
-    // The child that shows a model index, or -1.
-    static int ChildIndex(const GridTableView* view, const QModelIndex& index);
+    // Tells assistive technology of the changes of a view that it hears of
+    // no other way: a cell's new text, a group expanded or collapsed.
+    static void AnnounceChanges(GridViewState* view);
+    // Tells of an event of the cell of a model index.
+    static void Announce(GridViewState* view, QAccessible::Event type, const QModelIndex& index);
 
     // QAccessibleInterface
     QAccessibleInterface* child(int index) const override;
@@ -59,52 +60,15 @@ public:
     void modelChange(QAccessibleTableModelChangeEvent* event) override;
 
 private:
-    GridTableView* View() const;
+    static void AnnounceExpansion(GridViewState* view, const QModelIndex& group, bool expanded);
     QAccessibleInterface* HeaderCell(int column) const;
     QAccessibleInterface* Cell(const QModelIndex& index) const;
     void Clear();
 
+    GridViewState* view_;
     mutable QHash<int, QAccessible::Id> headers_;
     // By the model index's group, row and column.
     mutable std::map<std::tuple<quintptr, int, int>, QAccessible::Id> cells_;
-};
-
-// One cell of the grid, or one column header.
-class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface
-{
-public:
-    // A cell of a model index, or the header of a model column.
-    GridCellAccessible(GridTableView* view, const QModelIndex& index);
-    GridCellAccessible(GridTableView* view, int headerColumn);
-
-    bool isValid() const override;
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override;
-    QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override;
-    QAccessible::Role role() const override;
-    QAccessible::State state() const override;
-    void* interface_cast(QAccessible::InterfaceType type) override;
-
-    int columnExtent() const override { return 1; }
-    QList<QAccessibleInterface*> columnHeaderCells() const override;
-    int columnIndex() const override;
-    bool isSelected() const override;
-    int rowExtent() const override { return 1; }
-    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
-    int rowIndex() const override;
-    QAccessibleInterface* table() const override { return parent(); }
-
-private:
-    QPointer<GridTableView> view_;
-    QPersistentModelIndex index_;
-    int headerColumn_ = -1;
 };
 
 // The footer as text: each footer sum after its caption.

@@ -1,17 +1,11 @@
 #include "grid/GridColumn.h"
 
 #include "grid/GridModel.h"
-#include "grid/GridTableView.h"
 
-GridColumn::GridColumn(const QString& fieldName, GridTableView* view)
-    : QObject(view), view_(view), fieldName_(fieldName), caption_(fieldName)
+GridColumn::GridColumn(const QString& fieldName, int index, QObject* view)
+    : QObject(view), index_(index), fieldName_(fieldName), caption_(fieldName)
 {
     setObjectName(view->objectName() + fieldName);
-}
-
-int GridColumn::Index() const
-{
-    return view_->Columns().indexOf(this);
 }
 
 int GridColumn::ModelColumn() const
@@ -19,69 +13,64 @@ int GridColumn::ModelColumn() const
     return GridModel::ModelColumnOf(Index());
 }
 
-void GridColumn::Changed()
-{
-    view_->ColumnsChanged();
-}
-
 void GridColumn::SetCaption(const QString& caption)
 {
     caption_ = caption;
-    Changed();
+    Q_EMIT Changed();
 }
 
 void GridColumn::SetVisible(bool visible)
 {
     visible_ = visible;
-    Changed();
+    Q_EMIT Changed();
 }
 
 void GridColumn::SetWidth(int width)
 {
     width_ = width;
-    Changed();
+    Q_EMIT Changed();
 }
 
 void GridColumn::SetMinWidth(int width)
 {
     minWidth_ = width;
-    Changed();
+    Q_EMIT Changed();
 }
 
 void GridColumn::SetFixedWidth(bool fixed)
 {
     fixedWidth_ = fixed;
-    Changed();
+    Q_EMIT Changed();
 }
 
 void GridColumn::SetHeaderAlignment(Qt::Alignment alignment)
 {
     headerAlignment_ = alignment;
-    Changed();
+    Q_EMIT Changed();
 }
 
 void GridColumn::SetEditing(bool editing)
 {
     editing_ = editing;
-    Changed();
+    Q_EMIT Changed();
 }
 
 void GridColumn::SetFocusing(bool focusing)
 {
     focusing_ = focusing;
-    Changed();
+    Q_EMIT Changed();
 }
 
 void GridColumn::SetSpokenCaption(const QString& caption)
 {
     spokenCaption_ = caption;
-    Changed();
+    Q_EMIT Changed();
 }
 
 void GridColumn::SetGroupIndex(int index)
 {
     groupIndex_ = index;
-    Changed();
+    Q_EMIT Changed();
 }
 
 GridLayout MakeLayout(const QList<GridColumn*>& columns, const QList<GridSummaryItem>& groupSums,
@@ -115,4 +104,36 @@ GridLayout MakeLayout(const QList<GridColumn*>& columns, const QList<GridSummary
     layout.FooterSums = sums(footerSums);
     layout.SummarySeparator = separator;
     return layout;
+}
+
+GridColumn* FindColumn(const QList<GridColumn*>& columns, const QString& fieldName)
+{
+    for (GridColumn* column : columns)
+        if (column->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return column;
+    return nullptr;
+}
+
+GridColumn* FindGroupedColumn(const QList<GridColumn*>& columns)
+{
+    for (GridColumn* column : columns)
+        if (column->GroupIndex() == 0)
+            return column;
+    return nullptr;
+}
+
+int FirstVisibleModelColumn(const QList<GridColumn*>& columns)
+{
+    for (const GridColumn* column : columns)
+        if (column->Visible())
+            return column->ModelColumn();
+    return -1;
+}
+
+int FocusModelColumn(const QList<GridColumn*>& columns)
+{
+    for (const GridColumn* column : columns)
+        if (column->Visible() && column->Focusing())
+            return column->ModelColumn();
+    return -1;
 }

@@ -8,21 +8,19 @@
 
 #include <functional>
 
-class GridTableView;
-
 // A column of a grid view, bound to a table field by name.
 class GridColumn : public QObject
 {
     Q_OBJECT
 public:
-    GridColumn(const QString& fieldName, GridTableView* view);
+    // The view's column at `index`, named after the view and its field.
+    GridColumn(const QString& fieldName, int index, QObject* view);
 
     // The column's place among the view's columns.
-    int Index() const;
+    int Index() const { return index_; }
     // The model column that shows it.
     int ModelColumn() const;
     const QString& FieldName() const { return fieldName_; }
-    GridTableView* View() const { return view_; }
 
     const QString& Caption() const { return caption_; }
     void SetCaption(const QString& caption);
@@ -65,10 +63,12 @@ public:
     std::function<void(GridColumn* Sender, const GridRecord& ARecord, QString& AText)>
         OnGetDisplayText;
 
-private:
+Q_SIGNALS:
+    // A setting that the view shows changed.
     void Changed();
 
-    GridTableView* view_;
+private:
+    int index_;
     QString fieldName_;
     QString caption_;
     QString spokenCaption_;
@@ -99,3 +99,11 @@ struct GridSummaryItem
 // The columns and sums of a view as its model's layout.
 GridLayout MakeLayout(const QList<GridColumn*>& columns, const QList<GridSummaryItem>& groupSums,
                       const QList<GridSummaryItem>& footerSums, const QString& separator);
+
+// Among a view's columns: the one of a field (names compared without regard
+// to case), the grouped one, or null; the model column of the first visible
+// one, and of the first visible one that takes focus, or -1.
+GridColumn* FindColumn(const QList<GridColumn*>& columns, const QString& fieldName);
+GridColumn* FindGroupedColumn(const QList<GridColumn*>& columns);
+int FirstVisibleModelColumn(const QList<GridColumn*>& columns);
+int FocusModelColumn(const QList<GridColumn*>& columns);

@@ -1,15 +1,17 @@
 #include "grid/GridDelegate.h"
 
 #include "data/MemTable.h"
-#include "grid/GridEditing.h"
+#include "grid/GridColumn.h"
 #include "grid/GridModel.h"
-#include "grid/GridTableView.h"
+#include "grid/GridStyle.h"
 #include "grid/GridText.h"
+#include "grid/GridViewState.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTreeView>
 
 #include <limits>
 
@@ -48,13 +50,15 @@ QValidator::State IntegerValidator::validate(QString& input, int&) const
     return Acceptable;
 }
 
-GridDelegate::GridDelegate(GridTableView* view) : QStyledItemDelegate(view), view_(view) {}
+GridDelegate::GridDelegate(GridViewState* view) : QStyledItemDelegate(view->TreeView()), view_(view)
+{
+}
 
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                     const QModelIndex& index) const
 {
     auto* editor = new QLineEdit(parent);
-    editor->setObjectName(view_->objectName() + QStringLiteral("Editor"));
+    editor->setObjectName(view_->TreeView()->objectName() + QStringLiteral("Editor"));
     editor->setFrame(false);
     editor->setFont(view_->ContentFont());
     if (view_->Model()->IsIntegerColumn(index.column())) {
@@ -65,7 +69,8 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     if (const GridLayout::Column* column = view_->Model()->ColumnAt(index.column()))
         editor->setAccessibleName(column->Caption);
     editor->setAccessibleDescription(index.data(Qt::AccessibleDescriptionRole).toString());
-    view_->editing_->EditorCreated(editor, index);
+    if (OnEditorCreated)
+        OnEditorCreated(editor, index);
     return editor;
 }
 
@@ -98,7 +103,7 @@ QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
 bool GridDelegate::eventFilter(QObject* object, QEvent* event)
 {
     auto* editor = qobject_cast<QWidget*>(object);
-    return editor && view_->editing_->EditorEvent(editor, event);
+    return editor && OnEditorEvent && OnEditorEvent(editor, event);
 }
 
 // Sizes
@@ -117,7 +122,7 @@ int GridDelegate::GroupRowHeight() const
 int GridDelegate::MeasureRow(int row, const QFont& font) const
 {
     const GridModel* model = view_->Model();
-    const QHeaderView* header = view_->header();
+    const QHeaderView* header = view_->TreeView()->header();
     int height = QFontMetrics(font).height() + 2 * kPaddingY + 1;
     if (!view_->CellAutoHeight())
         return height;
@@ -145,10 +150,10 @@ int GridDelegate::DataRowHeight(int row) const
     if (row < 0 || row >= rows)
         return 0;
     // The selected row is measured in its own font, which may be bolder.
-    const QModelIndex current = view_->currentIndex();
+    const QModelIndex current = view_->TreeView()->currentIndex();
     if (styles.Selection && styles.Selection->HasFont() && current.isValid() &&
         model->TableRow(current) == row)
-        return MeasureRow(row, styles.Selection->Font(view_->font()));
+        return MeasureRow(row, styles.Selection->Font(view_->TreeView()->font()));
     if (static_cast<int>(rowHeights_.size()) != rows)
         rowHeights_.assign(static_cast<size_t>(rows), 0);
     int& height = rowHeights_[static_cast<size_t>(row)];
@@ -169,14 +174,14 @@ int GridDelegate::RowHeight(const QModelIndex& index) const
 
 QRect GridDelegate::CellRect(int logical, int top, int height) const
 {
-    const QHeaderView* header = view_->header();
+    const QHeaderView* header = view_->TreeView()->header();
     return QRect(header->sectionViewportPosition(logical), top, header->sectionSize(logical),
                  height);
 }
 
 QRect GridDelegate::ExpandButtonRect(const QRect& row) const
 {
-    const QHeaderView* header = view_->header();
+    const QHeaderView* header = view_->TreeView()->header();
     const int first = view_->FirstVisibleColumn();
     const int left = first >= 0 ? header->sectionViewportPosition(first) : row.left();
     return QRect(left + (kIndent - kButton) / 2, row.top() + (row.height() - kButton) / 2, kButton,
@@ -186,7 +191,7 @@ QRect GridDelegate::ExpandButtonRect(const QRect& row) const
 void GridDelegate::PaintIndicator(QPainter* painter, const QRect& cell, bool current,
                                   bool editing) const
 {
-    const QPalette& pal = view_->palette();
+    const QPalette& pal = view_->TreeView()->palette();
     painter->fillRect(cell, pal.color(QPalette::Button));
     painter->setPen(pal.color(QPalette::Light));
     painter->drawLine(cell.topLeft(), cell.topRight());
@@ -226,11 +231,11 @@ void GridDelegate::PaintGroupRow(QPainter* painter, const QRect& row,
                                  const QModelIndex& index) const
 {
     const GridModel* model = view_->Model();
-    const QHeaderView* header = view_->header();
+    const QHeaderView* header = view_->TreeView()->header();
     const GridStyles& styles = view_->Styles();
-    const QPalette& pal = view_->palette();
+    const QPalette& pal = view_->TreeView()->palette();
     const int group = index.row();
-    const QModelIndex current = view_->currentIndex();
+    const QModelIndex current = view_->TreeView()->currentIndex();
     const bool focused = current.isValid() && model->IsGroup(current) && current.row() == group;
     const GridStyle* style = styles.Group;
     const QColor text =
@@ -238,7 +243,8 @@ void GridDelegate::PaintGroupRow(QPainter* painter, const QRect& row,
     QColor back =
         style ? style->Color(pal, pal.color(QPalette::Window)) : pal.color(QPalette::Window);
     if (focused)
-        back = Blend(back, pal.color(QPalette::Highlight), view_->hasFocus() ? 0.30 : 0.15);
+        back = Blend(back, pal.color(QPalette::Highlight),
+                     view_->TreeView()->hasFocus() ? 0.30 : 0.15);
 
     const int first = view_->FirstVisibleColumn();
     const int left = first >= 0 ? header->sectionViewportPosition(first) : row.left();
@@ -257,7 +263,7 @@ void GridDelegate::PaintGroupRow(QPainter* painter, const QRect& row,
     painter->setPen(pal.color(QPalette::ButtonText));
     const QPoint center = button.center();
     painter->drawLine(center.x() - 2, center.y(), center.x() + 2, center.y());
-    if (!view_->isExpanded(index.siblingAtColumn(0)))
+    if (!view_->TreeView()->isExpanded(index.siblingAtColumn(0)))
         painter->drawLine(center.x(), center.y() - 2, center.x(), center.y() + 2);
 
     // The sums, each under its column; the text stops where they start.
@@ -289,12 +295,12 @@ void GridDelegate::PaintGroupRow(QPainter* painter, const QRect& row,
 void GridDelegate::PaintDataRow(QPainter* painter, const QRect& row, const QModelIndex& index) const
 {
     const GridModel* model = view_->Model();
-    const QHeaderView* header = view_->header();
+    const QHeaderView* header = view_->TreeView()->header();
     const GridStyles& styles = view_->Styles();
-    const QPalette& pal = view_->palette();
+    const QPalette& pal = view_->TreeView()->palette();
     const int tableRow = model->TableRow(index);
     const MemTable* table = view_->DataSet();
-    const QModelIndex current = view_->currentIndex();
+    const QModelIndex current = view_->TreeView()->currentIndex();
     const bool selected =
         current.isValid() && !model->IsGroup(current) && model->TableRow(current) == tableRow;
     const bool editing =
@@ -310,8 +316,8 @@ void GridDelegate::PaintDataRow(QPainter* painter, const QRect& row, const QMode
     if (selected) {
         if (style)
             text = style->TextColor(pal, text);
-        const QColor highlight =
-            Blend(back, pal.color(QPalette::Highlight), view_->hasFocus() ? 0.22 : 0.12);
+        const QColor highlight = Blend(back, pal.color(QPalette::Highlight),
+                                       view_->TreeView()->hasFocus() ? 0.22 : 0.12);
         back = style ? style->Color(pal, highlight) : highlight;
     }
     const QColor groupBack = styles.Group ? styles.Group->Color(pal, pal.color(QPalette::Window))
@@ -352,7 +358,7 @@ void GridDelegate::PaintDataRow(QPainter* painter, const QRect& row, const QMode
                 textRect, Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(font).elidedText(value, Qt::ElideRight, textRect.width()));
         }
-        if (selected && logical == focusColumn && view_->hasFocus()) {
+        if (selected && logical == focusColumn && view_->TreeView()->hasFocus()) {
             painter->setPen(QPen(pal.color(QPalette::Highlight), 1));
             painter->setBrush(Qt::NoBrush);
             painter->drawRect(content.adjusted(0, 0, -2, -2));
@@ -368,4 +374,50 @@ void GridDelegate::PaintRow(QPainter* painter, const QRect& row, const QModelInd
     else
         PaintDataRow(painter, row, index);
     painter->restore();
+}
+
+int GridDelegate::PinnedGroup() const
+{
+    const GridModel* model = view_->Model();
+    if (!view_->GroupRowsFixed() || model->GroupCount() == 0)
+        return -1;
+    const QModelIndex top = view_->TreeView()->indexAt(QPoint(0, 0));
+    if (!top.isValid() || model->IsGroup(top))
+        return -1;
+    return model->GroupOf(top);
+}
+
+QRect GridDelegate::PinnedGroupRect() const
+{
+    if (PinnedGroup() < 0)
+        return QRect();
+    const QTreeView* tree = view_->TreeView();
+    const int height = GroupRowHeight();
+    int top = 0;
+    // The next group's row pushes it up as it comes near.
+    QModelIndex item = tree->indexAt(QPoint(0, 0));
+    for (int guard = 0; guard < 64; ++guard) {
+        item = tree->indexBelow(item);
+        if (!item.isValid())
+            break;
+        const QRect rect = tree->visualRect(item.siblingAtColumn(0));
+        if (rect.top() >= height)
+            break;
+        if (view_->Model()->IsGroup(item)) {
+            top = rect.top() - height;
+            break;
+        }
+    }
+    return QRect(0, top, tree->viewport()->width(), height);
+}
+
+void GridDelegate::PaintPinnedGroup(QPainter* painter) const
+{
+    const int group = PinnedGroup();
+    if (group < 0)
+        return;
+    const QRect rect = PinnedGroupRect();
+    PaintRow(painter, rect, view_->Model()->GroupIndex(group));
+    painter->setPen(view_->TreeView()->palette().color(QPalette::Dark));
+    painter->drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
 }

@@ -3,9 +3,10 @@
 #include <QStyledItemDelegate>
 #include <QValidator>
 
+#include <functional>
 #include <vector>
 
-class GridTableView;
+class GridViewState;
 
 // Accepts a whole number in the 32-bit range, or nothing; a lone minus sign
 // is a number still being typed. Keys that would leave the range are refused.
@@ -26,7 +27,7 @@ class GridDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    explicit GridDelegate(GridTableView* view);
+    explicit GridDelegate(GridViewState* view);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
@@ -48,6 +49,17 @@ public:
     void InvalidateHeights() const { rowHeights_.clear(); }
     void InvalidateHeight(int row) const;
 
+    // The group whose row is held at the top of the rows while its rows
+    // scroll under it, or -1; where it is; and its painting over the rows.
+    int PinnedGroup() const;
+    QRect PinnedGroupRect() const;
+    void PaintPinnedGroup(QPainter* painter) const;
+
+    // The editing part's: each new editor, and each event of an editor
+    // (true when it took the event).
+    std::function<void(QWidget* editor, const QModelIndex& index)> OnEditorCreated;
+    std::function<bool(QWidget* editor, QEvent* event)> OnEditorEvent;
+
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
@@ -59,6 +71,6 @@ private:
     void PaintGroupRow(QPainter* painter, const QRect& row, const QModelIndex& index) const;
     void PaintDataRow(QPainter* painter, const QRect& row, const QModelIndex& index) const;
 
-    GridTableView* view_;
+    GridViewState* view_;
     mutable std::vector<int> rowHeights_;
 };

@@ -2,26 +2,33 @@
 
 #include "data/MemTable.h"
 #include "grid/GridDelegate.h"
+#include "grid/GridKeys.h"
 #include "grid/GridModel.h"
-#include "grid/GridTableView.h"
+#include "grid/GridViewState.h"
 #include "rtl/ScopeGuard.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTreeView>
 
-namespace {
-
-bool StartsNumber(const QString& text)
+GridEditing::GridEditing(GridViewControl& view, GridDelegate& delegate)
+    : view_(view), delegate_(delegate)
 {
-    if (text.size() != 1)
-        return false;
-    const QChar c = text.front();
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-');
+    delegate_.OnEditorCreated = [this](QWidget* editor, const QModelIndex& index) {
+        EditorCreated(editor, index);
+    };
+    delegate_.OnEditorEvent = [this](QWidget* editor, QEvent* event) {
+        return EditorEvent(editor, event);
+    };
 }
 
-} // namespace
+GridEditing::~GridEditing()
+{
+    delegate_.OnEditorCreated = nullptr;
+    delegate_.OnEditorEvent = nullptr;
+}
 
 bool GridEditing::IsEditableCell(const QModelIndex& index) const
 {
@@ -34,14 +41,14 @@ bool GridEditing::IsEditableCell(const QModelIndex& index) const
 
 bool GridEditing::Open(QKeyEvent* key)
 {
-    const QModelIndex index = view_.currentIndex();
+    const QModelIndex index = view_.TreeView()->currentIndex();
     if (!IsEditableCell(index))
         return false;
     if (editor_) {
         editor_->setFocus();
         return true;
     }
-    return view_.edit(
+    return view_.OpenEditor(
         index, key ? QAbstractItemView::AnyKeyPressed : QAbstractItemView::EditKeyPressed, key);
 }
 
@@ -50,7 +57,8 @@ void GridEditing::EditorCreated(QWidget* editor, const QModelIndex& index)
     editor_ = editor;
     index_ = index;
     if (auto* lineEdit = qobject_cast<QLineEdit*>(editor))
-        QObject::connect(lineEdit, &QLineEdit::textEdited, &view_, [this] { TextEdited(); });
+        QObject::connect(lineEdit, &QLineEdit::textEdited, view_.TreeView(),
+                         [this] { TextEdited(); });
 }
 
 void GridEditing::TextEdited()
@@ -73,7 +81,7 @@ bool GridEditing::Acceptable() const
 void GridEditing::Commit()
 {
     if (editor_ && index_.isValid())
-        view_.delegate_->setModelData(editor_, view_.Model(), index_);
+        delegate_.setModelData(editor_, view_.Model(), index_);
 }
 
 void GridEditing::Close()
@@ -81,7 +89,7 @@ void GridEditing::Close()
     if (!editor_)
         return;
     FlagGuard scope(closing_);
-    view_.closeEditor(editor_, QAbstractItemDelegate::NoHint);
+    EditorClosed(editor_);
 }
 
 void GridEditing::Flush()
@@ -135,7 +143,7 @@ bool GridEditing::EditorEvent(QWidget* editor, QEvent* event)
         return false;
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!IsEditorKey(key))
+        if (!GridKeys::IsEditorKey(key))
             return false;
         // The key is ours even when the value cannot be written.
         view_.Guard([&] { EditorKey(key); });
@@ -161,41 +169,6 @@ bool GridEditing::EditorEvent(QWidget* editor, QEvent* event)
     return false;
 }
 
-int GridEditing::LeaveKey(const QKeyEvent* key)
-{
-    const Qt::KeyboardModifiers modifiers =
-        key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-    const bool shift = key->modifiers() & Qt::ShiftModifier;
-    if (key->key() == Qt::Key_F6 && modifiers == Qt::NoModifier)
-        return shift ? -1 : 1;
-    if (modifiers == Qt::ControlModifier && key->key() == Qt::Key_Tab)
-        return shift ? -1 : 1;
-    if (modifiers == Qt::ControlModifier && key->key() == Qt::Key_Backtab)
-        return -1;
-    return 0;
-}
-
-bool GridEditing::IsEditorKey(const QKeyEvent* key)
-{
-    if (LeaveKey(key) != 0)
-        return true;
-    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    switch (key->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void GridEditing::EditorKey(const QKeyEvent* key)
 {
     if (key->key() == Qt::Key_Escape) {
@@ -205,7 +178,7 @@ void GridEditing::EditorKey(const QKeyEvent* key)
     }
     Commit();
     Close();
-    if (const int leave = LeaveKey(key)) {
+    if (const int leave = GridKeys::LeaveKey(key)) {
         view_.LeaveGrid(leave > 0);
         return;
     }
@@ -223,10 +196,10 @@ void GridEditing::EditorKey(const QKeyEvent* key)
         MoveToRow(+1, false);
         break;
     case Qt::Key_Up:
-        GoTo(view_.indexAbove(view_.VisibleCurrent()));
+        GoTo(view_.TreeView()->indexAbove(VisibleCurrent()));
         break;
     case Qt::Key_Down:
-        GoTo(view_.indexBelow(view_.VisibleCurrent()));
+        GoTo(view_.TreeView()->indexBelow(VisibleCurrent()));
         break;
     default:
         break;
@@ -237,14 +210,14 @@ bool GridEditing::ViewKey(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool plain = !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    const QModelIndex current = view_.VisibleCurrent();
+    const QModelIndex current = VisibleCurrent();
     const GridModel* model = view_.Model();
     const bool onGroup = model->IsGroup(current);
-    const auto move = [&](QAbstractItemView::CursorAction action) {
-        return view_.moveCursor(action, event->modifiers());
+    const auto move = [&](GridViewControl::Move to) {
+        return view_.MoveTarget(to, event->modifiers());
     };
 
-    if (const int leave = LeaveKey(event)) {
+    if (const int leave = GridKeys::LeaveKey(event)) {
         view_.LeaveGrid(leave > 0);
         return true;
     }
@@ -258,43 +231,45 @@ bool GridEditing::ViewKey(QKeyEvent* event)
         MoveToRow(+1, false);
         return true;
     case Qt::Key_Up:
-        GoTo(current.isValid() ? view_.indexAbove(current) : move(QAbstractItemView::MoveHome));
+        GoTo(current.isValid() ? view_.TreeView()->indexAbove(current)
+                               : move(GridViewControl::Move::Home));
         return true;
     case Qt::Key_Down:
-        GoTo(current.isValid() ? view_.indexBelow(current) : move(QAbstractItemView::MoveHome));
+        GoTo(current.isValid() ? view_.TreeView()->indexBelow(current)
+                               : move(GridViewControl::Move::Home));
         return true;
     case Qt::Key_PageUp:
-        GoTo(move(QAbstractItemView::MovePageUp));
+        GoTo(move(GridViewControl::Move::PageUp));
         return true;
     case Qt::Key_PageDown:
-        GoTo(move(QAbstractItemView::MovePageDown));
+        GoTo(move(GridViewControl::Move::PageDown));
         return true;
     case Qt::Key_Home:
-        GoTo(move(QAbstractItemView::MoveHome));
+        GoTo(move(GridViewControl::Move::Home));
         return true;
     case Qt::Key_End:
-        GoTo(move(QAbstractItemView::MoveEnd));
+        GoTo(move(GridViewControl::Move::End));
         return true;
     case Qt::Key_Left:
-        if (onGroup && view_.isExpanded(current))
-            view_.ToggleGroup(current);
+        if (onGroup && view_.TreeView()->isExpanded(current))
+            ToggleGroup(current);
         else if (current.isValid() && !onGroup)
             GoTo(current.parent());
         return true;
     case Qt::Key_Right:
-        if (onGroup && !view_.isExpanded(current))
-            view_.ToggleGroup(current);
+        if (onGroup && !view_.TreeView()->isExpanded(current))
+            ToggleGroup(current);
         else if (onGroup)
             GoTo(model->index(0, 0, current));
         return true;
     case Qt::Key_Plus:
-        if (onGroup && !view_.isExpanded(current))
-            view_.ToggleGroup(current);
+        if (onGroup && !view_.TreeView()->isExpanded(current))
+            ToggleGroup(current);
         return true;
     case Qt::Key_Minus:
         if (onGroup) {
-            if (view_.isExpanded(current))
-                view_.ToggleGroup(current);
+            if (view_.TreeView()->isExpanded(current))
+                ToggleGroup(current);
             return true;
         }
         break;
@@ -316,12 +291,84 @@ bool GridEditing::ViewKey(QKeyEvent* event)
     default:
         break;
     }
-    if (plain && StartsNumber(event->text()))
+    if (plain && GridKeys::StartsNumber(event->text()))
         return Open(event) || true;
     return false;
 }
 
+// The current row
+
+void GridEditing::SetCurrent(const QModelIndex& index)
+{
+    FlagGuard scope(syncing_);
+    QTreeView* tree = view_.TreeView();
+    if (!index.isValid()) {
+        tree->selectionModel()->clear();
+    } else if (index != tree->currentIndex()) {
+        tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                           QItemSelectionModel::Rows);
+    }
+    tree->viewport()->update();
+}
+
+void GridEditing::SyncFromTable()
+{
+    const GridModel* model = view_.Model();
+    QTreeView* tree = view_.TreeView();
+    const MemTable* table = view_.DataSet();
+    const int row = table && table->Active() ? table->CurrentRow() : -1;
+    const int group = model->GroupOfRow(row);
+    if (group < 0) {
+        const QModelIndex current = tree->currentIndex();
+        if (current.isValid() && !model->IsGroup(current))
+            SetCurrent(QModelIndex());
+        tree->viewport()->update();
+        return;
+    }
+    const QModelIndex groupIndex = model->GroupIndex(group);
+    const int focus = view_.FocusColumn();
+    SetCurrent(tree->isExpanded(groupIndex)
+                   ? model->RowIndex(row, focus >= 0 ? focus : GridModel::IndicatorColumn)
+                   : groupIndex);
+}
+
+void GridEditing::FollowCurrent(const QModelIndex& current)
+{
+    const GridModel* model = view_.Model();
+    if (!current.isValid() || model->IsGroup(current))
+        return;
+    const int row = model->TableRow(current);
+    MemTable* table = view_.DataSet();
+    if (table && table->Active() && table->CurrentRow() != row) {
+        try {
+            table->MoveTo(row);
+        } catch (...) {
+            SyncFromTable();
+            throw;
+        }
+    }
+    const int focus = view_.FocusColumn();
+    if (focus >= 0 && current.column() != focus)
+        SetCurrent(current.siblingAtColumn(focus));
+}
+
+QModelIndex GridEditing::VisibleCurrent() const
+{
+    const QTreeView* tree = view_.TreeView();
+    const QModelIndex current = tree->currentIndex();
+    if (current.isValid() && !view_.Model()->IsGroup(current) &&
+        !tree->isExpanded(current.parent()))
+        return current.parent();
+    return current;
+}
+
 // Moves
+
+void GridEditing::ToggleGroup(const QModelIndex& group)
+{
+    const QModelIndex index = group.siblingAtColumn(0);
+    view_.TreeView()->setExpanded(index, !view_.TreeView()->isExpanded(index));
+}
 
 void GridEditing::GoTo(const QModelIndex& index)
 {
@@ -339,7 +386,7 @@ void GridEditing::GoToGroup(const QModelIndex& group)
     MemTable* table = view_.DataSet();
     if (table && table->Active())
         table->CheckBrowseMode();
-    view_.SetViewCurrent(group.siblingAtColumn(0));
+    SetCurrent(group.siblingAtColumn(0));
 }
 
 void GridEditing::GoToRow(int row)
@@ -350,17 +397,17 @@ void GridEditing::GoToRow(int row)
     if (table->CurrentRow() != row)
         table->MoveTo(row);
     const int focus = view_.FocusColumn();
-    view_.SetViewCurrent(
-        view_.Model()->RowIndex(row, focus >= 0 ? focus : GridModel::IndicatorColumn));
+    SetCurrent(view_.Model()->RowIndex(row, focus >= 0 ? focus : GridModel::IndicatorColumn));
 }
 
 bool GridEditing::MoveToRow(int step, bool leaveAtEnd)
 {
-    QModelIndex index = view_.VisibleCurrent();
+    QModelIndex index = VisibleCurrent();
     if (!index.isValid())
         return !leaveAtEnd;
     do
-        index = step > 0 ? view_.indexBelow(index) : view_.indexAbove(index);
+        index =
+            step > 0 ? view_.TreeView()->indexBelow(index) : view_.TreeView()->indexAbove(index);
     while (index.isValid() && view_.Model()->IsGroup(index));
     if (!index.isValid())
         return !leaveAtEnd;
@@ -373,12 +420,12 @@ bool GridEditing::MoveToRow(int step, bool leaveAtEnd)
 QModelIndex GridEditing::IndexAtPoint(const QPoint& pos, bool* pinned) const
 {
     *pinned = false;
-    if (view_.PinnedGroupRect().contains(pos)) {
+    if (delegate_.PinnedGroupRect().contains(pos)) {
         *pinned = true;
-        return view_.Model()->GroupIndex(view_.PinnedGroup());
+        return view_.Model()->GroupIndex(delegate_.PinnedGroup());
     }
-    const QModelIndex index = view_.indexAt(pos);
-    return index.isValid() ? index : view_.indexAt(QPoint(0, pos.y()));
+    const QModelIndex index = view_.TreeView()->indexAt(pos);
+    return index.isValid() ? index : view_.TreeView()->indexAt(QPoint(0, pos.y()));
 }
 
 void GridEditing::MousePress(const QMouseEvent* event)
@@ -390,19 +437,19 @@ void GridEditing::MousePress(const QMouseEvent* event)
     if (!index.isValid())
         return;
     if (model->IsGroup(index)) {
-        const QRect rowRect =
-            pinned ? view_.PinnedGroupRect() : view_.visualRect(index.siblingAtColumn(0));
+        const QRect rowRect = pinned ? delegate_.PinnedGroupRect()
+                                     : view_.TreeView()->visualRect(index.siblingAtColumn(0));
         if (event->button() == Qt::LeftButton &&
-            view_.delegate_->ExpandButtonRect(QRect(0, rowRect.top(), 1, rowRect.height()))
-                .contains(pos))
-            view_.ToggleGroup(index);
+            delegate_.ExpandButtonRect(QRect(0, rowRect.top(), 1, rowRect.height())).contains(pos))
+            ToggleGroup(index);
         else
             GoToGroup(index);
         return;
     }
     const int row = model->TableRow(index);
     const int focus = view_.FocusColumn();
-    const bool wasCurrent = focus >= 0 && view_.currentIndex() == model->RowIndex(row, focus);
+    const bool wasCurrent =
+        focus >= 0 && view_.TreeView()->currentIndex() == model->RowIndex(row, focus);
     GoToRow(row);
     if (event->button() == Qt::LeftButton && wasCurrent && index.column() == focus)
         Open(nullptr);
@@ -415,7 +462,7 @@ void GridEditing::MouseDoubleClick(const QMouseEvent* event)
     if (!index.isValid())
         return;
     if (view_.Model()->IsGroup(index)) {
-        view_.ToggleGroup(index);
+        ToggleGroup(index);
         return;
     }
     GoToRow(view_.Model()->TableRow(index));

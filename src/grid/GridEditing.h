@@ -3,7 +3,8 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 
-class GridTableView;
+class GridDelegate;
+class GridViewControl;
 class QEvent;
 class QKeyEvent;
 class QModelIndex;
@@ -16,11 +17,14 @@ class QWidget;
 // the editor's value reaches the row when the editor closes or the row is
 // posted; moving to another row posts it, Escape cancels it. The moves
 // between rows and groups are made here too, since every move may post the
-// row.
+// row, and so is the keeping of the view's current cell in step with the
+// table's current row.
 class GridEditing
 {
 public:
-    explicit GridEditing(GridTableView& view) : view_(view) {}
+    // Takes the editors that the delegate creates, and their events.
+    GridEditing(GridViewControl& view, GridDelegate& delegate);
+    ~GridEditing();
     GridEditing(const GridEditing&) = delete;
     GridEditing& operator=(const GridEditing&) = delete;
 
@@ -44,20 +48,26 @@ public:
     void MousePress(const QMouseEvent* event);
     void MouseDoubleClick(const QMouseEvent* event);
 
-    // Called by the view and its delegate.
-    void EditorCreated(QWidget* editor, const QModelIndex& index);
+    // The current cell, set without moving the table; the table's current
+    // row shown as the current cell; the table moved to the view's current
+    // cell; and the current cell, inside a collapsed group its group row.
+    void SetCurrent(const QModelIndex& index);
+    void SyncFromTable();
+    void FollowCurrent(const QModelIndex& current);
+    QModelIndex VisibleCurrent() const;
+    // True while the current cell is being set here.
+    bool Syncing() const { return syncing_; }
+
+    // Called by the view.
     void EditorClosed(QWidget* editor);
     void CommitData(QWidget* editor);
-    bool EditorEvent(QWidget* editor, QEvent* event);
     void TableStateChanged();
 
 private:
+    void EditorCreated(QWidget* editor, const QModelIndex& index);
+    bool EditorEvent(QWidget* editor, QEvent* event);
     void TextEdited();
     bool Acceptable() const;
-    static bool IsEditorKey(const QKeyEvent* key);
-    // Ctrl+Tab and F6 leave the grid forwards, with Shift backwards: 1, -1,
-    // or 0 for any other key.
-    static int LeaveKey(const QKeyEvent* key);
     void EditorKey(const QKeyEvent* key);
     void CancelRow();
 
@@ -65,13 +75,16 @@ private:
     void GoTo(const QModelIndex& index);
     void GoToRow(int row);
     void GoToGroup(const QModelIndex& group);
+    void ToggleGroup(const QModelIndex& group);
     // Moves to the next (step +1) or previous data row, across group rows;
     // false at either end, where leaveAtEnd leaves the current row alone.
     bool MoveToRow(int step, bool leaveAtEnd);
     QModelIndex IndexAtPoint(const QPoint& pos, bool* pinned) const;
 
-    GridTableView& view_;
+    GridViewControl& view_;
+    GridDelegate& delegate_;
     QPointer<QWidget> editor_;
     QPersistentModelIndex index_;
     bool closing_ = false;
+    bool syncing_ = false;
 };

@@ -2,16 +2,18 @@
 
 #include "grid/GridColumn.h"
 #include "grid/GridModel.h"
-#include "grid/GridTableView.h"
+#include "grid/GridStyle.h"
+#include "grid/GridViewState.h"
 
 #include <QAccessible>
 #include <QHeaderView>
 #include <QPainter>
+#include <QTreeView>
 #include <qdrawutil.h>
 
-GridFooter::GridFooter(GridTableView* view, QWidget* parent) : QWidget(parent), view_(view)
+GridFooter::GridFooter(GridViewState* view, QWidget* parent) : QWidget(parent), view_(view)
 {
-    setObjectName(view->objectName() + QStringLiteral("Footer"));
+    setObjectName(view->TreeView()->objectName() + QStringLiteral("Footer"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(view->Model(), &GridModel::SummariesChanged, this, [this] {
         QAccessibleEvent event(this, QAccessible::NameChanged);
@@ -44,12 +46,13 @@ QSize GridFooter::sizeHint() const
 
 int GridFooter::Offset() const
 {
-    return view_->viewport()->mapTo(window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x();
+    return view_->TreeView()->viewport()->mapTo(window(), QPoint(0, 0)).x() -
+           mapTo(window(), QPoint(0, 0)).x();
 }
 
 QRect GridFooter::CellRect(int modelColumn) const
 {
-    const QHeaderView* header = view_->header();
+    const QHeaderView* header = view_->TreeView()->header();
     if (header->isSectionHidden(modelColumn))
         return QRect();
     return QRect(header->sectionViewportPosition(modelColumn) + Offset(), 0,
@@ -64,7 +67,7 @@ void GridFooter::paintEvent(QPaintEvent*)
     painter.drawLine(0, 0, width() - 1, 0);
 
     const GridModel* model = view_->Model();
-    const QHeaderView* header = view_->header();
+    const QHeaderView* header = view_->TreeView()->header();
     const GridStyle* style = view_->Styles().Footer;
     const QColor color = style ? style->TextColor(palette(), palette().color(QPalette::WindowText))
                                : palette().color(QPalette::WindowText);

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class GridTableView;
+class GridViewState;
 
 // The footer row under a grid view's rows: the footer sums in sunken cells
 // under their columns, their captions beside them.
@@ -10,7 +10,7 @@ class GridFooter : public QWidget
 {
     Q_OBJECT
 public:
-    GridFooter(GridTableView* view, QWidget* parent);
+    GridFooter(GridViewState* view, QWidget* parent);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -28,5 +28,5 @@ protected:
 private:
     int Offset() const;
 
-    GridTableView* view_;
+    GridViewState* view_;
 };

@@ -34,3 +34,27 @@ GridStyle* StyleRepository::CreateStyle(const QString& name)
 {
     return new GridStyle(name, this);
 }
+
+QFont GridStyles::ContentFont(const QFont& base) const
+{
+    return Content ? Content->Font(base) : base;
+}
+
+QFont GridStyles::HeaderFont(const QFont& base) const
+{
+    return Header ? Header->Font(base) : base;
+}
+
+QFont GridStyles::FooterFont(const QFont& base) const
+{
+    return Footer ? Footer->Font(base) : base;
+}
+
+QFont GridStyles::GroupFont(const QFont& base) const
+{
+    if (Group && Group->HasFont())
+        return Group->Font(base);
+    QFont bold = ContentFont(base);
+    bold.setBold(true);
+    return bold;
+}

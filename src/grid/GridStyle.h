@@ -62,4 +62,11 @@ struct GridStyles
     GridStyle* Group = nullptr;        // group rows
     GridStyle* GroupSummary = nullptr; // sums in the group rows
     GridStyle* Selection = nullptr;    // the selected row
+
+    // The fonts of the grid's parts, where unset the grid's own font `base`
+    // (for the group rows a bold content font).
+    QFont ContentFont(const QFont& base) const;
+    QFont HeaderFont(const QFont& base) const;
+    QFont FooterFont(const QFont& base) const;
+    QFont GroupFont(const QFont& base) const;
 };

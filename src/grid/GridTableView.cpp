@@ -5,10 +5,9 @@
 #include "grid/GridDelegate.h"
 #include "grid/GridEditing.h"
 #include "grid/GridHeader.h"
-#include "rtl/Exceptions.h"
+#include "rtl/Guarded.h"
 #include "rtl/ScopeGuard.h"
 
-#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -18,8 +17,7 @@
 #include <QtDebug>
 
 GridTableView::GridTableView(const QString& name, QWidget* parent)
-    : QTreeView(parent), model_(nullptr), header_(nullptr), delegate_(nullptr),
-      editing_(std::make_unique<GridEditing>(*this)), link_(this)
+    : QTreeView(parent), model_(nullptr), header_(nullptr), delegate_(nullptr), link_(this)
 {
     setObjectName(name);
     model_ = new GridModel(this);
@@ -28,6 +26,7 @@ GridTableView::GridTableView(const QString& name, QWidget* parent)
     setModel(model_);
     delegate_ = new GridDelegate(this);
     setItemDelegate(delegate_);
+    editing_ = std::make_unique<GridEditing>(*this, *delegate_);
 
     header_->setStretchLastSection(false);
     header_->setSectionResizeMode(QHeaderView::Fixed);
@@ -56,70 +55,14 @@ GridTableView::GridTableView(const QString& name, QWidget* parent)
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& group) {
         const QModelIndex current = currentIndex();
         if (current.isValid() && current.parent() == group.siblingAtColumn(0))
-            SetViewCurrent(group.siblingAtColumn(0));
+            editing_->SetCurrent(group.siblingAtColumn(0));
     });
     connect(model_, &GridModel::SummariesChanged, this, &GridTableView::LayoutChanged);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &GridTableView::LayoutChanged);
     ApplyColumns();
 
     GridAccessible::Install();
-    connect(model_, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-                // What the user changes: an editable cell, and the text of its
-                // group row, which holds the group's sums.
-                if (topLeft != bottomRight)
-                    return;
-                if (model_->IsGroup(topLeft) ? topLeft.column() == FirstVisibleColumn()
-                                             : (model_->flags(topLeft) & Qt::ItemIsEditable) != 0)
-                    Announce(QAccessible::NameChanged, topLeft);
-            });
-    connect(this, &QTreeView::expanded, this,
-            [this](const QModelIndex& group) { AnnounceExpansion(group, true); });
-    connect(this, &QTreeView::collapsed, this,
-            [this](const QModelIndex& group) { AnnounceExpansion(group, false); });
-}
-
-void GridTableView::Announce(QAccessible::Event type, const QModelIndex& index)
-{
-    if (!QAccessible::isActive())
-        return;
-    const int child = GridAccessible::ChildIndex(this, index);
-    if (child < 0)
-        return;
-    QAccessibleEvent event(this, type);
-    event.setChild(child);
-    QAccessible::updateAccessibility(&event);
-}
-
-void GridTableView::AnnounceExpansion(const QModelIndex& group, bool expanded)
-{
-    if (!QAccessible::isActive() || !model_->IsGroup(group))
-        return;
-    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
-    const int first = GridAccessible::ChildIndex(this, group);
-    const int columns =
-        table && table->tableInterface() ? table->tableInterface()->columnCount() : 0;
-    if (first < 0 || columns == 0)
-        return;
-    const int row = first / columns - 1;
-    QAccessibleTableModelChangeEvent rows(this,
-                                          expanded ? QAccessibleTableModelChangeEvent::RowsInserted
-                                                   : QAccessibleTableModelChangeEvent::RowsRemoved);
-    rows.setFirstRow(row + 1);
-    rows.setLastRow(row + model_->GroupSize(group.row()));
-    QAccessible::updateAccessibility(&rows);
-
-    QAccessible::State changed;
-    changed.expanded = true;
-    changed.collapsed = true;
-    QAccessibleStateChangeEvent state(this, changed);
-    state.setChild(first);
-    QAccessible::updateAccessibility(&state);
-    // The AT-SPI bridge passes no change of expansion on: the group row is
-    // announced again, with its new state.
-    QAccessibleEvent again(this, QAccessible::NameChanged);
-    again.setChild(first);
-    QAccessible::updateAccessibility(&again);
+    GridAccessible::AnnounceChanges(this);
 }
 
 GridTableView::~GridTableView()
@@ -141,6 +84,11 @@ void GridTableView::SetDataSource(DataSource* source)
     link_.SetDataSource(source);
 }
 
+void GridTableView::Link::CurrentChanged()
+{
+    view_->editing_->SyncFromTable();
+}
+
 void GridTableView::TableChanged()
 {
     Regroup([this] { model_->SetTable(DataSet()); });
@@ -160,7 +108,7 @@ void GridTableView::Regroup(const std::function<void()>& rebuild)
         if (expanded.contains(model_->GroupKey(group)))
             setExpanded(model_->GroupIndex(group), true);
     delegate_->InvalidateHeights();
-    SyncCurrentFromTable();
+    editing_->SyncFromTable();
     viewport()->update();
     Q_EMIT LayoutChanged();
 }
@@ -187,50 +135,24 @@ void GridTableView::FlushEditor()
 
 GridColumn* GridTableView::CreateColumn(const QString& fieldName)
 {
-    auto* column = new GridColumn(fieldName, this);
+    auto* column = new GridColumn(fieldName, static_cast<int>(columns_.size()), this);
     columns_.append(column);
+    connect(column, &GridColumn::Changed, this, &GridTableView::ColumnsChanged);
     ColumnsChanged();
     return column;
 }
 
-GridColumn* GridTableView::ColumnByFieldName(const QString& fieldName) const
-{
-    for (GridColumn* column : columns_)
-        if (column->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
-            return column;
-    return nullptr;
-}
-
-GridColumn* GridTableView::GroupedColumn() const
-{
-    for (GridColumn* column : columns_)
-        if (column->GroupIndex() == 0)
-            return column;
-    return nullptr;
-}
-
-int GridTableView::FirstVisibleColumn() const
-{
-    for (const GridColumn* column : columns_)
-        if (column->Visible())
-            return column->ModelColumn();
-    return -1;
-}
-
-int GridTableView::FocusColumn() const
-{
-    for (const GridColumn* column : columns_)
-        if (column->Visible() && column->Focusing())
-            return column->ModelColumn();
-    return -1;
-}
-
-void GridTableView::ColumnsChanged()
+void GridTableView::Relayout()
 {
     Regroup([this] {
         model_->SetLayout(
             MakeLayout(columns_, groupSummaries_, footerSummaries_, summarySeparator_));
     });
+}
+
+void GridTableView::ColumnsChanged()
+{
+    Relayout();
     ApplyColumns();
 }
 
@@ -248,65 +170,26 @@ void GridTableView::FitColumns()
     if (fitting_)
         return;
     FlagGuard scope(fitting_);
-    header_->resizeSection(GridModel::IndicatorColumn, indicatorWidth_);
-
-    QList<const GridColumn*> flexible;
-    int fixedWidth = 0;
-    int flexibleDesign = 0;
-    for (const GridColumn* column : columns_) {
-        if (!column->Visible())
-            continue;
-        if (!columnAutoWidth_ || column->FixedWidth()) {
-            const int width = qMax(column->Width(), column->MinWidth());
-            header_->resizeSection(column->ModelColumn(), width);
-            fixedWidth += width;
-        } else {
-            flexible << column;
-            flexibleDesign += qMax(1, column->Width());
-        }
-    }
-    // The columns without a fixed width share what is left, each in
-    // proportion to its designed width and never below its minimum.
-    const int space = viewport()->width() - indicatorWidth_ - fixedWidth;
-    int left = space;
-    for (int i = 0; i < flexible.size(); ++i) {
-        const GridColumn* column = flexible[i];
-        int width =
-            i + 1 == flexible.size()
-                ? left
-                : static_cast<int>(qint64(space) * qMax(1, column->Width()) / flexibleDesign);
-        width = qMax(width, column->MinWidth());
-        left -= width;
-        header_->resizeSection(column->ModelColumn(), width);
-    }
+    header_->FitColumns(columns_, indicatorWidth_, columnAutoWidth_, viewport()->width());
 }
 
 void GridTableView::AddGroupSummary(GridColumn* column, const QString& format)
 {
     groupSummaries_.append(GridSummaryItem{column, format, QString()});
-    Regroup([this] {
-        model_->SetLayout(
-            MakeLayout(columns_, groupSummaries_, footerSummaries_, summarySeparator_));
-    });
+    Relayout();
 }
 
 void GridTableView::AddFooterSummary(GridColumn* column, const QString& format,
                                      const QString& displayText)
 {
     footerSummaries_.append(GridSummaryItem{column, format, displayText});
-    Regroup([this] {
-        model_->SetLayout(
-            MakeLayout(columns_, groupSummaries_, footerSummaries_, summarySeparator_));
-    });
+    Relayout();
 }
 
 void GridTableView::SetSummarySeparator(const QString& separator)
 {
     summarySeparator_ = separator;
-    Regroup([this] {
-        model_->SetLayout(
-            MakeLayout(columns_, groupSummaries_, footerSummaries_, summarySeparator_));
-    });
+    Relayout();
 }
 
 void GridTableView::SetHeaderHeight(int height)
@@ -353,36 +236,12 @@ void GridTableView::StylesChanged()
     Q_EMIT LayoutChanged();
 }
 
-QFont GridTableView::ContentFont() const
-{
-    return styles_.Content ? styles_.Content->Font(font()) : font();
-}
-
-QFont GridTableView::HeaderFont() const
-{
-    return styles_.Header ? styles_.Header->Font(font()) : font();
-}
-
-QFont GridTableView::FooterFont() const
-{
-    return styles_.Footer ? styles_.Footer->Font(font()) : font();
-}
-
-QFont GridTableView::GroupFont() const
-{
-    if (styles_.Group && styles_.Group->HasFont())
-        return styles_.Group->Font(font());
-    QFont bold = ContentFont();
-    bold.setBold(true);
-    return bold;
-}
-
 // Groups
 
 void GridTableView::FullExpand()
 {
     expandAll();
-    SyncCurrentFromTable();
+    editing_->SyncFromTable();
     if (currentIndex().isValid())
         scrollTo(currentIndex());
 }
@@ -390,13 +249,7 @@ void GridTableView::FullExpand()
 void GridTableView::FullCollapse()
 {
     collapseAll();
-    SyncCurrentFromTable();
-}
-
-void GridTableView::ToggleGroup(const QModelIndex& group)
-{
-    const QModelIndex index = group.siblingAtColumn(0);
-    setExpanded(index, !isExpanded(index));
+    editing_->SyncFromTable();
 }
 
 // Row heights
@@ -436,48 +289,21 @@ void GridTableView::drawRow(QPainter* painter, const QStyleOptionViewItem& optio
 
 int GridTableView::PinnedGroup() const
 {
-    if (!groupRowsFixed_ || model_->GroupCount() == 0)
-        return -1;
-    const QModelIndex top = indexAt(QPoint(0, 0));
-    if (!top.isValid() || model_->IsGroup(top))
-        return -1;
-    return model_->GroupOf(top);
+    return delegate_->PinnedGroup();
 }
 
 QRect GridTableView::PinnedGroupRect() const
 {
-    if (PinnedGroup() < 0)
-        return QRect();
-    const int height = delegate_->GroupRowHeight();
-    int top = 0;
-    // The next group's row pushes it up as it comes near.
-    QModelIndex item = indexAt(QPoint(0, 0));
-    for (int guard = 0; guard < 64; ++guard) {
-        item = indexBelow(item);
-        if (!item.isValid())
-            break;
-        const QRect rect = visualRect(item.siblingAtColumn(0));
-        if (rect.top() >= height)
-            break;
-        if (model_->IsGroup(item)) {
-            top = rect.top() - height;
-            break;
-        }
-    }
-    return QRect(0, top, viewport()->width(), height);
+    return delegate_->PinnedGroupRect();
 }
 
 void GridTableView::paintEvent(QPaintEvent* event)
 {
     QTreeView::paintEvent(event);
-    const int group = PinnedGroup();
-    if (group < 0)
+    if (delegate_->PinnedGroup() < 0)
         return;
     QPainter painter(viewport());
-    const QRect rect = PinnedGroupRect();
-    delegate_->PaintRow(&painter, rect, model_->GroupIndex(group));
-    painter.setPen(palette().color(QPalette::Dark));
-    painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+    delegate_->PaintPinnedGroup(&painter);
 }
 
 void GridTableView::scrollContentsBy(int dx, int dy)
@@ -503,58 +329,16 @@ void GridTableView::scrollTo(const QModelIndex& index, ScrollHint hint)
     }
 }
 
-// The current row
+// The current cell
 
 void GridTableView::Guard(const std::function<void()>& action)
 {
-    try {
-        action();
-    } catch (const EAbort&) {
-        // The silent abort: whoever raised it has said what was wrong.
-    } catch (const std::exception& error) {
-        ReportError(error);
-    } catch (...) {
-        ReportError(Exception());
-    }
-}
-
-void GridTableView::ReportError(const std::exception& error)
-{
-    if (OnError)
-        OnError(error);
-    else
-        qWarning("%s: %s", qPrintable(objectName()), error.what());
-}
-
-void GridTableView::SetViewCurrent(const QModelIndex& index)
-{
-    FlagGuard scope(syncing_);
-    if (!index.isValid()) {
-        selectionModel()->clear();
-    } else if (index != currentIndex()) {
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                     QItemSelectionModel::Rows);
-    }
-    viewport()->update();
-}
-
-void GridTableView::SyncCurrentFromTable()
-{
-    const MemTable* table = DataSet();
-    const int row = table && table->Active() ? table->CurrentRow() : -1;
-    const int group = model_->GroupOfRow(row);
-    if (group < 0) {
-        const QModelIndex current = currentIndex();
-        if (current.isValid() && !model_->IsGroup(current))
-            SetViewCurrent(QModelIndex());
-        viewport()->update();
-        return;
-    }
-    const QModelIndex groupIndex = model_->GroupIndex(group);
-    const int focus = FocusColumn();
-    SetViewCurrent(isExpanded(groupIndex)
-                       ? model_->RowIndex(row, focus >= 0 ? focus : GridModel::IndicatorColumn)
-                       : groupIndex);
+    GuardedCall(action, [this](const std::exception& error) {
+        if (OnError)
+            OnError(error);
+        else
+            qWarning("%s: %s", qPrintable(objectName()), error.what());
+    });
 }
 
 void GridTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
@@ -566,14 +350,15 @@ void GridTableView::currentChanged(const QModelIndex& current, const QModelIndex
     // accessible table does not, so the event is sent here instead.
     QAbstractItemView::currentChanged(current, previous);
     if (hasFocus() && now.isValid())
-        Announce(QAccessible::Focus, now);
+        GridAccessible::Announce(this, QAccessible::Focus, now);
     if (model_->TableRow(now) != model_->TableRow(before)) {
         RowLayoutChanged(before);
         RowLayoutChanged(now);
     }
     viewport()->update();
-    if (!syncing_)
-        Guard([this, now] { FollowViewCurrent(now); });
+    // Setting the model in the constructor comes here before the editing part exists.
+    if (editing_ && !editing_->Syncing())
+        Guard([this, now] { editing_->FollowCurrent(now); });
 }
 
 void GridTableView::selectionChanged(const QItemSelection& selected,
@@ -581,33 +366,6 @@ void GridTableView::selectionChanged(const QItemSelection& selected,
 {
     // Skips the tree view's selection events, which count the hidden columns.
     QAbstractItemView::selectionChanged(selected, deselected);
-}
-
-void GridTableView::FollowViewCurrent(const QModelIndex& current)
-{
-    if (!current.isValid() || model_->IsGroup(current))
-        return;
-    const int row = model_->TableRow(current);
-    MemTable* table = DataSet();
-    if (table && table->Active() && table->CurrentRow() != row) {
-        try {
-            table->MoveTo(row);
-        } catch (...) {
-            SyncCurrentFromTable();
-            throw;
-        }
-    }
-    const int focus = FocusColumn();
-    if (focus >= 0 && current.column() != focus)
-        SetViewCurrent(current.siblingAtColumn(focus));
-}
-
-QModelIndex GridTableView::VisibleCurrent() const
-{
-    const QModelIndex current = currentIndex();
-    if (current.isValid() && !model_->IsGroup(current) && !isExpanded(current.parent()))
-        return current.parent();
-    return current;
 }
 
 // Keyboard and mouse
@@ -669,6 +427,12 @@ bool GridTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
     if (!editing_->IsEditableCell(index))
         return false;
     return QTreeView::edit(index, trigger, event);
+}
+
+QModelIndex GridTableView::MoveTarget(Move move, Qt::KeyboardModifiers modifiers)
+{
+    static constexpr CursorAction kActions[] = {MoveHome, MoveEnd, MovePageUp, MovePageDown};
+    return moveCursor(kActions[static_cast<int>(move)], modifiers);
 }
 
 void GridTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint)

@@ -4,8 +4,8 @@
 #include "grid/GridColumn.h"
 #include "grid/GridModel.h"
 #include "grid/GridStyle.h"
+#include "grid/GridViewState.h"
 
-#include <QAccessible>
 #include <QMenu>
 #include <QPointer>
 #include <QTreeView>
@@ -27,11 +27,12 @@ class MemTable;
 //
 // The view keeps its columns and sums and hands them to its model as a
 // layout; its delegate paints and measures the rows, and its editing part
-// (GridEditing) takes the keys, the clicks and the cell editor.
+// (GridEditing) takes the keys, the clicks and the cell editor. The parts
+// see the view only as GridViewState.
 //
 // No exception of the table leaves the view into the event loop: the silent
 // abort is dropped, anything else goes to OnError.
-class GridTableView : public QTreeView
+class GridTableView : public QTreeView, public GridViewControl
 {
     Q_OBJECT
 public:
@@ -40,24 +41,25 @@ public:
 
     void SetDataSource(DataSource* source);
     DataSource* Source() const { return link_.Source(); }
-    MemTable* DataSet() const { return link_.DataSet(); }
-    GridModel* Model() const { return model_; }
+    MemTable* DataSet() const override { return link_.DataSet(); }
+    GridModel* Model() const override { return model_; }
 
     // Columns, named after the view and their field ("<view><FIELD>").
     GridColumn* CreateColumn(const QString& fieldName);
-    const QList<GridColumn*>& Columns() const { return columns_; }
-    GridColumn* ColumnByFieldName(const QString& fieldName) const;
-    GridColumn* GroupedColumn() const;
-    // The model column of the first visible column, and of the one that takes
-    // focus (the first visible focusable column), or -1.
-    int FirstVisibleColumn() const;
-    int FocusColumn() const;
+    const QList<GridColumn*>& Columns() const override { return columns_; }
+    GridColumn* ColumnByFieldName(const QString& fieldName) const
+    {
+        return FindColumn(columns_, fieldName);
+    }
+    GridColumn* GroupedColumn() const { return FindGroupedColumn(columns_); }
+    int FirstVisibleColumn() const override { return FirstVisibleModelColumn(columns_); }
+    int FocusColumn() const override { return FocusModelColumn(columns_); }
 
     void AddGroupSummary(GridColumn* column, const QString& format);
     void AddFooterSummary(GridColumn* column, const QString& format,
                           const QString& displayText = QString());
     const QList<GridSummaryItem>& GroupSummaryItems() const { return groupSummaries_; }
-    const QList<GridSummaryItem>& FooterSummaryItems() const { return footerSummaries_; }
+    const QList<GridSummaryItem>& FooterSummaryItems() const override { return footerSummaries_; }
     const QString& SummarySeparator() const { return summarySeparator_; }
     void SetSummarySeparator(const QString& separator);
 
@@ -67,10 +69,10 @@ public:
     void SetIndicatorWidth(int width);
     bool FooterVisible() const { return footerVisible_; }
     void SetFooterVisible(bool visible);
-    bool GroupRowsFixed() const { return groupRowsFixed_; }
+    bool GroupRowsFixed() const override { return groupRowsFixed_; }
     void SetGroupRowsFixed(bool fixed);
     // Rows grow to show the whole text of their text columns.
-    bool CellAutoHeight() const { return cellAutoHeight_; }
+    bool CellAutoHeight() const override { return cellAutoHeight_; }
     void SetCellAutoHeight(bool autoHeight);
     // Columns share the view's width; only the ones without a fixed width
     // take up its changes.
@@ -78,12 +80,12 @@ public:
     void SetColumnAutoWidth(bool autoWidth);
 
     GridStyles& Styles() { return styles_; }
-    const GridStyles& Styles() const { return styles_; }
+    const GridStyles& Styles() const override { return styles_; }
     void StylesChanged();
-    QFont ContentFont() const;
-    QFont HeaderFont() const;
-    QFont FooterFont() const;
-    QFont GroupFont() const;
+    QFont ContentFont() const override { return styles_.ContentFont(font()); }
+    QFont HeaderFont() const override { return styles_.HeaderFont(font()); }
+    QFont FooterFont() const override { return styles_.FooterFont(font()); }
+    QFont GroupFont() const override { return styles_.GroupFont(font()); }
 
     QMenu* PopupMenu() const { return popupMenu_; }
     void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
@@ -102,7 +104,7 @@ public:
     QWidget* Editor() const;
     int RowHeight(const QModelIndex& index) const;
 
-    // Called by the columns when a setting changes.
+    // A column's setting changed: the model and the sections follow it.
     void ColumnsChanged();
 
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -133,9 +135,6 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
-    friend class GridDelegate;
-    friend class GridEditing;
-
     class Link : public DataLink
     {
     public:
@@ -144,7 +143,7 @@ private:
     protected:
         void DataSetChanged() override { view_->TableChanged(); }
         void RecordChanged(int row) override { view_->TableRecordChanged(row); }
-        void CurrentChanged() override { view_->SyncCurrentFromTable(); }
+        void CurrentChanged() override;
         void StateChanged() override { view_->TableStateChanged(); }
         void UpdateData() override { view_->FlushEditor(); }
 
@@ -152,26 +151,24 @@ private:
         GridTableView* view_;
     };
 
-    void Guard(const std::function<void()>& action);
-    void ReportError(const std::exception& error);
+    // GridViewControl
+    QTreeView* TreeView() override { return this; }
+    void Guard(const std::function<void()>& action) override;
+    QModelIndex MoveTarget(Move move, Qt::KeyboardModifiers modifiers) override;
+    bool OpenEditor(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
+    {
+        return edit(index, trigger, event);
+    }
+    void CloseEditorWidget(QWidget* editor) override;
+    void LeaveGrid(bool next) override;
 
     void Regroup(const std::function<void()>& rebuild);
+    // Hands the columns and sums to the model as its layout.
+    void Relayout();
     void TableChanged();
     void TableRecordChanged(int row);
     void TableStateChanged();
     void FlushEditor();
-    void SyncCurrentFromTable();
-    void SetViewCurrent(const QModelIndex& index);
-    void FollowViewCurrent(const QModelIndex& current);
-    QModelIndex VisibleCurrent() const;
-    void ToggleGroup(const QModelIndex& group);
-    // The base view's closing of an editor, and its move of the focus out of
-    // the grid to the next or previous control.
-    void CloseEditorWidget(QWidget* editor);
-    void LeaveGrid(bool next);
-    // Tells assistive technology about a change of a cell, and of a group's expansion.
-    void Announce(QAccessible::Event type, const QModelIndex& index);
-    void AnnounceExpansion(const QModelIndex& group, bool expanded);
 
     void FitColumns();
     void ApplyColumns();
@@ -197,6 +194,5 @@ private:
     bool cellAutoHeight_ = true;
     bool columnAutoWidth_ = true;
 
-    bool syncing_ = false;
     bool fitting_ = false;
 };

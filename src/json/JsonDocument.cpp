@@ -121,7 +121,7 @@ private:
             ++p_;
             return true;
         }
-        for (;;) {
+        for (bool closed = false; !closed;) {
             if (p_ == end_ || *p_ != u'"' || !ParseString())
                 return false;
             SkipBlanks();
@@ -129,20 +129,10 @@ private:
                 return false;
             ++p_;
             SkipBlanks();
-            if (!ParseValue(depth + 1))
+            if (!ParseValue(depth + 1) || !Next(u'}', closed))
                 return false;
-            SkipBlanks();
-            if (p_ == end_)
-                return false;
-            if (*p_ == u'}')
-                break;
-            if (*p_ != u',')
-                return false;
-            ++p_;
-            SkipBlanks();
         }
-        ++p_;
-        nodes_[std::size_t(index)].extent = static_cast<std::int32_t>(nodes_.size());
+        Close(index);
         return true;
     }
 
@@ -157,22 +147,38 @@ private:
             ++p_;
             return true;
         }
-        for (;;) {
-            if (!ParseValue(depth + 1))
+        for (bool closed = false; !closed;) {
+            if (!ParseValue(depth + 1) || !Next(u']', closed))
                 return false;
-            SkipBlanks();
-            if (p_ == end_)
-                return false;
-            if (*p_ == u']')
-                break;
-            if (*p_ != u',')
-                return false;
-            ++p_;
-            SkipBlanks();
         }
+        Close(index);
+        return true;
+    }
+
+    // After a member or an element: past the comma and the blanks that
+    // follow, or at the container's closing character (`closed` set);
+    // false at anything else.
+    bool Next(char16_t close, bool& closed)
+    {
+        SkipBlanks();
+        if (p_ == end_)
+            return false;
+        if (*p_ == close) {
+            closed = true;
+            return true;
+        }
+        if (*p_ != u',')
+            return false;
+        ++p_;
+        SkipBlanks();
+        return true;
+    }
+
+    // Past the closing character, the container's extent set.
+    void Close(std::int32_t index)
+    {
         ++p_;
         nodes_[std::size_t(index)].extent = static_cast<std::int32_t>(nodes_.size());
-        return true;
     }
 
     // Moves past whole runs of eight bytes of a UTF-8 text that hold neither

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/MemTable.h"
-#include "model/Uvxlicitacaotecnicaproposta.h"
+#include "model/ProposalData.h"
 
 #include <array>
 

@@ -1,5 +1,6 @@
 #include "model/ProposalSettings.h"
 
+#include "file/FileError.h"
 #include "model/ProposalStorage.h"
 #include "rtl/Conversions.h"
 #include "rtl/Exceptions.h"
@@ -17,11 +18,6 @@ QStringList& OverriddenPaths()
 {
     static QStringList paths;
     return paths;
-}
-
-QString Quoted(const QString& text)
-{
-    return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
 QString ExecutableFolder()
@@ -96,7 +92,7 @@ QByteArray ProposalSettings::ReadPassword(const QString& settingsFile)
     }
     lastError = QStringLiteral("O arquivo de configuração %1 não tem a senha dos arquivos de "
                                "proposta (a chave Senha da seção [Proposta]).")
-                    .arg(Quoted(settingsFile));
+                    .arg(QuotedPath(settingsFile));
     return {};
 }
 

@@ -1,59 +1,22 @@
 #pragma once
 
-#include "json/JsonDocument.h"
-#include "model/TypedList.h"
-#include "rtl/Exceptions.h"
-#include "zip/ZipArchiver.h"
+#include "model/ProposalContainer.h"
+#include "model/ProposalData.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
 #include <cstddef>
+#include <optional>
 
+class JsonDocument;
+class JsonValue;
 class QIODevice;
 
-// One question of the questionnaire, with the supplier's score.
-struct TvxLicitacaoTecnicaProposta_Questao
-{
-    int CodFator = 0;
-    int CodQuestao = 0;
-    QString DescricaoFator;
-    QString DescricaoQuestao;
-    int PontuacaoMaxima = 0;
-    int PontuacaoFornecedor = 0;
-
-    bool operator==(const TvxLicitacaoTecnicaProposta_Questao&) const = default;
-};
-
-// The data of a technical proposal: format version, tender, supplier and
-// answers. A plain value: copied, compared and put back as a whole.
-struct TvxLicitacaoTecnicaProposta_Dados
-{
-    int Versao = 1;
-    int SubVersao = 0;
-    int CodEntidade = 0;
-    int Exercicio = 0;
-    int CodLicitacao = 0;
-    int CodTipoLicitacao = 0;
-    QString DescricaoEntidade;
-    QString DescricaoTipoLicitacao;
-    QString DocumentoFornecedor;
-    QString NomeFornecedor;
-    TypedList<TvxLicitacaoTecnicaProposta_Questao> Respostas;
-
-    bool operator==(const TvxLicitacaoTecnicaProposta_Dados&) const = default;
-};
-
-// A proposal beyond what the program holds: more questions than MaxQuestoes,
-// or a document of more JSON values than MaxValoresJson.
-class EPropostaGrande : public Exception
-{
-public:
-    using Exception::Exception;
-};
-
-// A technical proposal in memory, with the archiver that reads and writes
-// its file.
+// A technical proposal in memory, with the container that reads and writes
+// its file. The document is ProposalDocument's, the file ProposalContainer's:
+// the methods here pass on to them.
 class TvxLicitacaoTecnicaProposta : public TvxLicitacaoTecnicaProposta_Dados
 {
 public:
@@ -63,23 +26,19 @@ public:
     TvxLicitacaoTecnicaProposta(const TvxLicitacaoTecnicaProposta&) = delete;
     TvxLicitacaoTecnicaProposta& operator=(const TvxLicitacaoTecnicaProposta&) = delete;
 
-    // What the program opens, checked before the memory is taken, so that
-    // any proposal it accepts fits in about 1 GiB: up to a million questions,
-    // and a document of at most 16 JSON values (keys included) per question
-    // allowed. A save that would go past these, or past the entry size the
-    // reader accepts (256 MiB), writes nothing.
-    static constexpr int MaxQuestoes = 1000000;
-    static constexpr std::size_t MaxValoresJson = std::size_t(16) * MaxQuestoes + 4096;
+    // What the program opens and saves (see ProposalData.h).
+    static constexpr int MaxQuestoes = ProposalLimits::MaxQuestoes;
+    static constexpr std::size_t MaxValoresJson = ProposalLimits::MaxValoresJson;
 
     // The proposal's data alone, to copy or to assign to.
     TvxLicitacaoTecnicaProposta_Dados& Dados() { return *this; }
     const TvxLicitacaoTecnicaProposta_Dados& Dados() const { return *this; }
 
-    // The archiver settings of proposal files: Password, from the program's
-    // settings (empty when the setting is missing), keys them, and FileName
+    // The file's settings: Password, from the program's settings (read when
+    // first needed; empty when the setting is missing), keys it, and FileName
     // is the last file read or written. Each file operation builds or reads
     // its archive in memory with an archiver of its own, keyed alike.
-    ZipArchiver Zip;
+    ProposalContainer Zip;
 
     // "Versao.SubVersao", without padding.
     QString GetVersaoCompleta() const;
@@ -138,27 +97,24 @@ public:
     // searched; a wrong password; a damaged or incomplete archive; not a
     // proposal file; permission denied; a full disk; the folder gone...);
     // empty after one that succeeded. Never holds the password.
-    QString ErrorString() const { return ErrorText; }
+    QString ErrorString() const { return errorText_; }
 
     // Writes at Path an archive whose one entry "proposta.txt" holds the
     // whole of Stream (built in memory, then written as SalvarArquivoJSON
-    // says). Errors raise Exception, whose message is the cause for the user.
+    // says). Errors raise EProposalFile, whose message is the cause for the
+    // user and Error() the same as a type.
     void Compress(const QString& Path, QIODevice& Stream);
 
     // Writes the content of the entry "proposta.txt" of the archive at Path
-    // to Stream. Errors raise Exception, whose message is the cause for the
-    // user.
+    // to Stream. Errors raise EProposalFile, as Compress says.
     void Decompress(const QString& Path, QIODevice& Stream);
 
     // The content of the entry "proposta.txt" of the archive at Path, read
-    // into one buffer. Errors raise Exception, whose message is the cause for
-    // the user.
+    // into one buffer. Errors raise EProposalFile, as Compress says.
     QByteArray ExtractEntry(const QString& Path);
 
 private:
-    void RequirePassword() const;
+    bool Finish(const std::optional<ProposalError>& error);
 
-    QString ErrorText;
-    // Why the settings gave no password when the model was made.
-    QString PasswordError;
+    QString errorText_;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Uvxlicitacaotecnicaproposta.h"
+#include "model/ProposalData.h"
 
 #include <QDateTime>
 #include <QString>

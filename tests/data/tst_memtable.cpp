@@ -1,6 +1,7 @@
 #include "model/AnswersTable.h"
 #include "data/DataSource.h"
 #include "data/MemTable.h"
+#include "data/TableObserver.h"
 #include "rtl/Exceptions.h"
 
 #include <QTest>
@@ -32,6 +33,28 @@ protected:
         if (onUpdateData)
             onUpdateData();
     }
+};
+
+// Records what the table tells an observer of its own, without a data source.
+class RecordingObserver : public TableObserver
+{
+public:
+    QStringList events;
+    int updates = 0;
+
+    void TableChanged(const Change& change) override
+    {
+        if (change.all)
+            events << QStringLiteral("dataset");
+        if (change.row >= 0)
+            events << QStringLiteral("record %1").arg(change.row);
+        if (change.current)
+            events << QStringLiteral("current");
+        if (change.state)
+            events << QStringLiteral("state");
+    }
+    void UpdateData() override { ++updates; }
+    void TableDestroyed() override { events << QStringLiteral("destroyed"); }
 };
 
 // An open answers table with one row per maximum, scores left empty.
@@ -562,6 +585,37 @@ private Q_SLOTS:
         table->Append();
         table->Post();
         QCOMPARE(link.events, Strings({"current", "state", "dataset", "state"}));
+    }
+
+    // The table needs no data source: any observer hears what a view would.
+    void observersHearOfEveryChange()
+    {
+        // Declared first: the observers outlive the table.
+        RecordingObserver observer;
+        RecordingObserver gone;
+        auto table = MakeTable({5, 6});
+        table->AddObserver(&observer);
+
+        table->Edit();
+        table->FieldByName(kScore).SetAsInteger(3);
+        table->Next();
+        QCOMPARE(observer.events, Strings({"state", "record 0", "record 0", "state", "current"}));
+        QVERIFY(observer.updates > 0); // asked for pending edits before the post
+        observer.events.clear();
+
+        table->DisableControls();
+        table->Last();
+        table->First();
+        QVERIFY(observer.events.isEmpty());
+        table->EnableControls();
+        QCOMPARE(observer.events, Strings({"current"}));
+        observer.events.clear();
+
+        table->AddObserver(&gone);
+        table->RemoveObserver(&gone);
+        table.reset();
+        QCOMPARE(observer.events, Strings({"destroyed"}));
+        QVERIFY(gone.events.isEmpty());
     }
 
     // A table filled aside replaces the rows in one change; the one it came
