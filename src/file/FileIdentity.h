@@ -27,7 +27,8 @@ struct FileIdentity
 
     // The identity of the name Path now (the link itself, not followed).
     static FileIdentity Of(const QString& Path);
-    // The identity of the file Path leads to, links followed.
+    // The identity of the file Path leads to, links followed; symbolicLink
+    // tells whether Path itself is a link.
     static FileIdentity OfTarget(const QString& Path);
     // The identity of an open file (a QFileDevice's handle()).
     static FileIdentity OfHandle(int handle);

@@ -360,6 +360,11 @@ QByteArray SafeFile::ReadWhole(const QString& path, ReadNote* note, qint64 limit
         ThrowFileError(FileFailure::ChangedWhileReading, 0, path);
     if (note) {
         note->identity = identity;
+        struct stat name
+        {
+        };
+        note->identity.symbolicLink =
+            ::lstat(Native(path).constData(), &name) == 0 && S_ISLNK(name.st_mode);
         note->identity.sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
         note->restored = restored;
     }
@@ -426,7 +431,10 @@ FileIdentity FileIdentity::OfTarget(const QString& Path)
     struct stat status;
     if (::stat(Native(Path).constData(), &status) != 0)
         return FileIdentity();
-    return IdentityOf(status);
+    FileIdentity identity = IdentityOf(status);
+    identity.symbolicLink =
+        ::lstat(Native(Path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
+    return identity;
 }
 
 FileIdentity FileIdentity::OfHandle(int handle)

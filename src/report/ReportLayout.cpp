@@ -106,8 +106,9 @@ Layout::Layout(const Document& document, QPagedPaintDevice& device)
 
     // The draft notice, in a box at the top of every page.
     if (document.draft) {
-        banner_ =
-            MakeText(QString::fromUtf8(kDraftNotice), MakeFont(10, true), width_ - 2 * pad_, kRed);
+        banner_ = MakeText(
+            QString::fromUtf8(document.changedOnDisk ? kChangedOnDiskNotice : kDraftNotice),
+            MakeFont(10, true), width_ - 2 * pad_, kRed);
         bannerHeight_ = banner_.Height() + 2 * pad_;
     }
     runningHead_ = MakeText(licitacao + QStringLiteral(" · ") + document.entity.left(kChunk) +

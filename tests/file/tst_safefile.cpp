@@ -254,7 +254,8 @@ private Q_SLOTS:
         SafeFile::ReadNote note;
         QCOMPARE(SafeFile::ReadWhole(link, &note), QByteArrayLiteral("proposta"));
         QCOMPARE(note.identity.inode, FileIdentity::OfTarget(target).inode);
-        QVERIFY(!note.identity.symbolicLink);
+        // The name read was a link; the identity is its target's.
+        QVERIFY(note.identity.symbolicLink);
         QCOMPARE(note.identity.ChangeOnDisk(link), QString());
 
         QVERIFY(QFile::remove(link));
