@@ -4,7 +4,8 @@
 namespace Process {
 
 // No core dump is ever written of this process, and other processes of the
-// same user may not read its memory (ptrace, /proc/<pid>/mem): a crash must
+// same user may not read its memory (ptrace, /proc/<pid>/mem; left as it is
+// in a build with AddressSanitizer, whose leak check needs it): a crash must
 // not leave the proposal's password or the supplier's data on disk.
 void DisableCoreDumps();
 

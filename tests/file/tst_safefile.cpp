@@ -408,7 +408,9 @@ private Q_SLOTS:
         QCOMPARE(::getrlimit(RLIMIT_CORE, &core), 0);
         QCOMPARE(core.rlim_cur, rlim_t(0));
         QCOMPARE(core.rlim_max, rlim_t(0));
+#ifndef __SANITIZE_ADDRESS__
         QCOMPARE(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+#endif
     }
 };
 

@@ -794,6 +794,18 @@ QString RunPython(const QString& script, const QStringList& arguments)
     return RunProgram(python, QStringList{QStringLiteral("-c"), script} + arguments);
 }
 
+// Adds an entry holding its own name for each name, and completes the archive.
+void AddNamed(ZipArchiver& zip, const QStringList& names)
+{
+    for (const QString& name : names) {
+        QBuffer content;
+        content.setData(name.toUtf8());
+        content.open(QIODevice::ReadOnly);
+        zip.AddFromStream(name, content);
+    }
+    zip.CloseArchive();
+}
+
 class TestZipArchiverHostile : public QObject
 {
     Q_OBJECT
@@ -806,14 +818,7 @@ private Q_SLOTS:
         {
             ZipArchiver zip;
             zip.OpenArchive(archive, true);
-            for (const QString& name :
-                 {QStringLiteral("PROPOSTA.TXT"), QStringLiteral("proposta.txt")}) {
-                QBuffer content;
-                content.setData(name.toUtf8());
-                content.open(QIODevice::ReadOnly);
-                zip.AddFromStream(name, content);
-            }
-            zip.CloseArchive();
+            AddNamed(zip, {QStringLiteral("PROPOSTA.TXT"), QStringLiteral("proposta.txt")});
         }
         ZipArchiver zip;
         zip.OpenArchive(archive, false);
@@ -907,14 +912,7 @@ private Q_SLOTS:
             ZipArchiver zip;
             zip.FileName = path;
             zip.OpenArchive(ZipArchiver::ModeCreate);
-            for (const QString& name :
-                 {QStringLiteral("antes.txt"), QStringLiteral("atalho/x.txt")}) {
-                QBuffer content;
-                content.setData(name.toUtf8());
-                content.open(QIODevice::ReadOnly);
-                zip.AddFromStream(name, content);
-            }
-            zip.CloseArchive();
+            AddNamed(zip, {QStringLiteral("antes.txt"), QStringLiteral("atalho/x.txt")});
         }
         ZipArchiver zip;
         zip.FileName = path;
