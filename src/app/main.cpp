@@ -2,6 +2,8 @@
 #include "app/CommandLine.h"
 #include "app/EventGuard.h"
 #include "app/Ufrmprincipal.h"
+#include "file/Process.h"
+#include "file/SafeFile.h"
 #include "report/PdfExport.h"
 #include "rtl/Exceptions.h"
 #include "sign/SignCommand.h"
@@ -76,6 +78,8 @@ QStringList Arguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // No core dump may keep the password or the supplier's data.
+    Process::DisableCoreDumps();
     // The command line first, with no application object: --help, --version
     // and a wrong line need no display.
     const CommandLine line = CommandLine::Parse(Arguments(argc, argv));
@@ -91,17 +95,25 @@ int main(int argc, char** argv)
                           CommandLine::Usage());
         return CommandLine::kExitUsage;
     case CommandLine::Action::Pdf:
+    case CommandLine::Action::Sign:
+    case CommandLine::Action::Verify:
+    case CommandLine::Action::Open:
+        break;
+    }
+    // Saves killed while they rewrote a file in place are undone.
+    for (const QString& restored : SafeFile::RestoreInterrupted())
+        Print(stderr, QStringLiteral("ofertis: a gravação interrompida de \"%1\" foi desfeita: o "
+                                     "arquivo voltou ao conteúdo anterior.\n")
+                          .arg(restored));
+    if (line.action == CommandLine::Action::Pdf)
         return PdfExport::RunHeadless(argc, argv, line.file, line.output);
-    case CommandLine::Action::Sign: {
+    if (line.action == CommandLine::Action::Sign) {
         const QCoreApplication application(argc, argv);
         return SignCommand::Sign({line.file, line.pkcs12, line.pkcs11, line.allowOtherDocument});
     }
-    case CommandLine::Action::Verify: {
+    if (line.action == CommandLine::Action::Verify) {
         const QCoreApplication application(argc, argv);
         return SignCommand::Verify(line.file, line.output, line.caFile);
-    }
-    case CommandLine::Action::Open:
-        break;
     }
 
     const std::unique_ptr<Application> application = start::Connect(argc, argv);
