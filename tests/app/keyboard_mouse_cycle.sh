@@ -72,19 +72,32 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 menu=$((HEIGHT - 541))
 top=$((Y + menu))
 
-step "Arquivo > Abrir (Alt+R, A), type the file name, Enter"
-xdotool key alt+r
-sleep 1
-xdotool key a
-wait_window '^Abrir$' >/dev/null
-xdotool type --delay 15 "proposta.ofertis"
-sleep 0.5
-xdotool key Return
-# A Return that only closed the name completer's list is repeated.
-for _ in $(seq 20); do
-    xdotool search --onlyvisible --name "^Ofertis - $proposal\$" >/dev/null 2>&1 && break
+# Arquivo > Abrir, the name typed, Enter; true once the proposal is open.
+open_proposal() {
+    xdotool key alt+r
     sleep 1
-    xdotool search --onlyvisible --name '^Abrir$' >/dev/null 2>&1 && xdotool key Return
+    xdotool key a
+    wait_window '^Abrir$' >/dev/null
+    xdotool type --delay 15 "proposta.ofertis"
+    sleep 0.5
+    xdotool key Return
+    # A Return that only closed the name completer's list is repeated.
+    for _ in $(seq 20); do
+        xdotool search --onlyvisible --name "^Ofertis - $proposal\$" >/dev/null 2>&1 && return 0
+        sleep 1
+        xdotool search --onlyvisible --name '^Abrir$' >/dev/null 2>&1 && xdotool key Return
+    done
+    return 1
+}
+
+step "Arquivo > Abrir (Alt+R, A), type the file name, Enter"
+# On a loaded machine a typed key can be lost: the dialog (or a box) is
+# closed and the whole step done again.
+for attempt in 1 2 3; do
+    open_proposal && break
+    echo "   the proposal did not open (attempt $attempt); again" >&2
+    xdotool key Escape
+    sleep 1
 done
 wait_window "^Ofertis - $proposal\$" >/dev/null
 
