@@ -114,7 +114,13 @@ FILE* TvxTextFile::OpenStream() const
     // file, or in another mode, than the one asked for.
     if (path.contains('\0') || mode.contains('\0'))
         Fail(QStringLiteral("Erro ao tentar abrir o arquivo: ") + FileName);
+#ifdef Q_OS_WIN
+    // Binary: lines keep their bytes (no CR LF translation); the name in UTF-16.
+    FILE* stream = ::_wfopen(FileName.toStdWString().c_str(),
+                             (Mode + QLatin1Char('b')).toStdWString().c_str());
+#else
     FILE* stream = std::fopen(path.constData(), mode.constData());
+#endif
     if (!stream)
         Fail(QStringLiteral("Erro ao tentar abrir o arquivo: ") + FileName);
     // A folder opens for reading on Linux, but holds no lines.

@@ -3,6 +3,7 @@
 #include "ZipLayout.h"
 #include "rtl/Exceptions.h"
 #include "zip/ZipArchiver.h"
+#include "zip/ZipFormat.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -173,6 +174,38 @@ private Q_SLOTS:
         QCOMPARE(layout->centrals.size(), std::size_t(1));
         QCOMPARE(bool(layout->centrals[0].flags & 1), !password.isEmpty());
         QCOMPARE(layout->centrals[0].flags & 8, 0);
+    }
+
+    // The names a Windows extraction refuses: devices, drives and streams,
+    // names Windows would shorten to another.
+    void windowsUnsafeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("unsafe");
+        QTest::newRow("plain") << QStringLiteral("proposta.txt") << false;
+        QTest::newRow("accents") << QStringLiteral("Proposta Licitação Nº 12.Ofertis") << false;
+        QTest::newRow("dot") << QStringLiteral(".") << false;
+        QTest::newRow("dot dot") << QStringLiteral("..") << false;
+        QTest::newRow("device") << QStringLiteral("CON") << true;
+        QTest::newRow("device in lower case, extension") << QStringLiteral("aux.txt") << true;
+        QTest::newRow("numbered device") << QStringLiteral("COM1") << true;
+        QTest::newRow("not a device") << QStringLiteral("COM10") << false;
+        QTest::newRow("printer") << QStringLiteral("lpt9.log") << true;
+        QTest::newRow("device as a prefix") << QStringLiteral("CONTRATO.txt") << false;
+        QTest::newRow("drive") << QStringLiteral("C:x") << true;
+        QTest::newRow("stream") << QStringLiteral("a.txt:dados") << true;
+        QTest::newRow("final dot") << QStringLiteral("a.") << true;
+        QTest::newRow("dots") << QStringLiteral("...") << true;
+        QTest::newRow("final space") << QStringLiteral("a ") << true;
+        QTest::newRow("wildcard") << QStringLiteral("a*b") << true;
+        QTest::newRow("control character") << QStringLiteral("a\tb") << true;
+    }
+
+    void windowsUnsafeNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, unsafe);
+        QCOMPARE(zipformat::IsWindowsUnsafeName(name), unsafe);
     }
 
     void entryNamesIgnoreCase()
