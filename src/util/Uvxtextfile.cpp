@@ -1,10 +1,10 @@
 #include "util/Uvxtextfile.h"
 
 #include "file/FileIdentity.h"
+#include "rtl/Conversions.h"
 #include "rtl/Exceptions.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include <array>
 #include <cstring>
@@ -25,13 +25,10 @@ const std::array<char16_t, 256>& AnsiTable()
             codes[i] = static_cast<char16_t>(i);
             bytes[i] = static_cast<char>(i);
         }
-        QStringDecoder decoder("windows-1252", QStringConverter::Flag::Stateless);
-        if (decoder.isValid()) {
-            const QString text = decoder(bytes);
-            if (text.size() == 256) {
-                for (int i = 0; i < 256; ++i)
-                    codes[i] = text[i].unicode();
-            }
+        const QString text = AnsiToString(bytes);
+        if (text.size() == 256) {
+            for (int i = 0; i < 256; ++i)
+                codes[i] = text[i].unicode();
         }
         return codes;
     }();

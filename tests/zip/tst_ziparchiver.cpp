@@ -694,6 +694,9 @@ private Q_SLOTS:
 
     void searchAttributesExclusionAndLinks()
     {
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut (.lnk) on Windows, a plain file");
+#endif
         QFETCH(int, searchAttr);
         QFETCH(QString, exclusion);
         QFETCH(QStringList, entries);
@@ -784,6 +787,9 @@ private Q_SLOTS:
 
     void readsArchivesOfOtherTools()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Info-ZIP zip and Python are Linux programs");
+#endif
         QFETCH(QString, tool);
         QTemporaryDir dir;
         const QByteArray content = Text(30000);
