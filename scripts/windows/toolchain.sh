@@ -106,12 +106,21 @@ build_quazip() {
     touch "$prefix/.quazip-done"
 }
 
-# Both, into the cache; prints the prefix.
+# Qt's Portuguese texts: the host's (the same files on every system), where
+# the target Qt looks for them, for the tests run from the build.
+install_translations() {
+    local prefix="$1"
+    mkdir -p "$prefix/translations"
+    cp -u /usr/share/qt6/translations/qtbase_pt_BR.qm "$prefix/translations/"
+}
+
+# All of it, into the cache; prints the prefix.
 ensure_toolchain() {
     local prefix
     prefix=$(toolchain_prefix)
     build_qt "$prefix" "$(cache_dir)" >&2
     build_quazip "$prefix" "$(cache_dir)" >&2
+    install_translations "$prefix"
     echo "$prefix"
 }
 

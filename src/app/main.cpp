@@ -13,6 +13,8 @@
 #include <memory>
 
 #ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -82,18 +84,20 @@ QStringList Arguments(int, char**)
 
 // A program built for the window has no console of its own: when started
 // from cmd or PowerShell, its output goes to theirs, unless it is already
-// redirected to a file or a pipe.
+// redirected to a file or a pipe. The bytes go out as written (UTF-8, LF).
 void AttachParentConsole()
 {
     const bool out = ::GetFileType(::GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_UNKNOWN;
     const bool err = ::GetFileType(::GetStdHandle(STD_ERROR_HANDLE)) != FILE_TYPE_UNKNOWN;
-    if ((out && err) || !::AttachConsole(ATTACH_PARENT_PROCESS))
-        return;
-    ::SetConsoleOutputCP(CP_UTF8);
-    if (!out)
-        (void)std::freopen("CONOUT$", "w", stdout);
-    if (!err)
-        (void)std::freopen("CONOUT$", "w", stderr);
+    if ((!out || !err) && ::AttachConsole(ATTACH_PARENT_PROCESS)) {
+        ::SetConsoleOutputCP(CP_UTF8);
+        if (!out)
+            (void)std::freopen("CONOUT$", "w", stdout);
+        if (!err)
+            (void)std::freopen("CONOUT$", "w", stderr);
+    }
+    (void)::_setmode(::_fileno(stdout), _O_BINARY);
+    (void)::_setmode(::_fileno(stderr), _O_BINARY);
 }
 #else
 QStringList Arguments(int argc, char** argv)
