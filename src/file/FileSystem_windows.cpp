@@ -207,6 +207,14 @@ void RewriteInPlace(const QString& path, const QByteArray& bytes, const QString&
                    path);
 }
 
+// Whether another program holds the file open so that it can be neither
+// removed nor renamed.
+bool HeldOpen(const std::wstring& path)
+{
+    Handle file(::CreateFileW(path.c_str(), DELETE, ShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+    return !file.IsOpen() && ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 // The number of names (hard links) of the file at path; 1 when it cannot be
 // told.
 DWORD LinkCount(const QString& path)
@@ -295,8 +303,12 @@ void WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool in
                                  nullptr, nullptr);
     if (!replaced && !::MoveFileExW(temporary.c_str(), target.c_str(),
                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const int error = LastError();
+        int error = LastError();
         ::DeleteFileW(temporary.c_str());
+        // Windows refuses to replace a file another program holds open as it
+        // refuses a file it may not write: the two are told apart.
+        if (IsPermission(error) && HeldOpen(target))
+            error = SharingViolation;
         FailWriting(path, error);
     }
     // A save killed between writing its new file and putting it in place
