@@ -5,7 +5,6 @@
 
 #include "GuiBenchMain.h"
 #include "app/AnswersGrid.h"
-#include "model/AnswersTable.h"
 #include "app/Application.h"
 #include "data/DataSource.h"
 #include "data/MemTable.h"
@@ -13,6 +12,7 @@
 #include "grid/GridColumn.h"
 #include "grid/GridModel.h"
 #include "grid/GridTableView.h"
+#include "model/AnswersTable.h"
 
 #include <QPixmap>
 

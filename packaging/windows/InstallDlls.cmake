@@ -1,8 +1,8 @@
 # Run at install time: installs the DLLs that the program and its plugins
 # need, found in the toolchain's folders; what is in none of them is
 # Windows' own. Given OFERTIS_BINARIES (the program first, then the plugins),
-# OFERTIS_DLL_FOLDERS, OFERTIS_OBJDUMP and OFERTIS_DLL_NAMES (a scratch
-# folder).
+# OFERTIS_DLL_FOLDERS, OFERTIS_OBJDUMP, OFERTIS_STRIP and OFERTIS_DLL_NAMES (a
+# scratch folder).
 #
 # CMake looks DLLs up by their names in lower case, as Windows would; on
 # this case-sensitive file system, the scratch folder holds a link in lower
@@ -34,3 +34,12 @@ foreach(dll IN LISTS found)
     file(REAL_PATH ${dll} real)
     file(INSTALL ${real} DESTINATION ${CMAKE_INSTALL_PREFIX})
 endforeach()
+
+# With --strip, the DLLs and plugins too (MinGW's and Qt's keep their symbols
+# and debugging sections otherwise).
+if(CMAKE_INSTALL_DO_STRIP)
+    file(GLOB_RECURSE installed ${CMAKE_INSTALL_PREFIX}/*.dll)
+    foreach(dll IN LISTS installed)
+        execute_process(COMMAND ${OFERTIS_STRIP} --strip-unneeded ${dll} COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+endif()

@@ -33,15 +33,15 @@ ProposalReport::Document DocumentOf(const TvxLicitacaoTecnicaProposta& proposta,
     document.fileName = QFileInfo(arquivo).fileName();
     // Read after the post above, which marks a change.
     document.draft = salvar.isEnabled();
-    if (!document.draft) {
-        QString erro;
-        const std::optional<QString> sha256 = ProposalReport::FileFingerprint(arquivo, &erro);
-        if (!sha256)
-            Avisar(QStringLiteral("Não foi possível ler o arquivo salvo para a impressão "
-                                  "digital.\n") +
-                   erro);
-        document.sha256 = *sha256;
+    // The fingerprint of the bytes last read or written, while the file on
+    // disk still holds them; a draft otherwise.
+    const FileIdentity& salvo = proposta.Zip.Identity;
+    if (!document.draft && (salvo.sha256.isEmpty() || !salvo.ChangeOnDisk(arquivo).isEmpty())) {
+        document.draft = true;
+        document.changedOnDisk = true;
     }
+    if (!document.draft)
+        document.sha256 = QString::fromLatin1(salvo.sha256.toHex());
     return document;
 }
 

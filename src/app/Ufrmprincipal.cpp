@@ -162,7 +162,10 @@ void TfrmPrincipal::AbrirArquivoEscolhido(const QString& Escolhido)
     NomeArquivo = Escolhido;
     CarregarProposta();
     desfazer.Dismiss();
-    fileIdentity_ = FileIdentity::Of(NomeArquivo);
+    fileIdentity_ = Proposta->Zip.Identity;
+    if (Proposta->Zip.Restored)
+        ShowPassingMessage(QStringLiteral("Uma gravação interrompida deste arquivo foi desfeita: "
+                                          "ele voltou ao conteúdo anterior."));
     pnlFornecedor->setEnabled(true);
     UpdatePrintActions();
     recentFiles_->Remember(NomeArquivo);
@@ -429,7 +432,7 @@ void TfrmPrincipal::SalvarProposta()
         Avisar(QStringLiteral("Informar o Nome do Fornecedor."));
     // Another program (or another Ofertis) may have written, replaced or
     // removed the file since it was opened: its changes are not lost unasked.
-    const QString mudanca = fileIdentity_.ChangeTo(FileIdentity::Of(NomeArquivo));
+    const QString mudanca = fileIdentity_.ChangeOnDisk(NomeArquivo);
     if (!mudanca.isEmpty() &&
         !MsgConfirmacao(QStringLiteral("O arquivo \"%1\" mudou desde que foi aberto no Ofertis: "
                                        "%2.\nDeseja gravar a proposta nele mesmo assim?")
@@ -439,10 +442,14 @@ void TfrmPrincipal::SalvarProposta()
     Proposta->DocumentoFornecedor = documento;
     Proposta->NomeFornecedor = edtNomeFornecedor->text();
     CopiarRespostasParaProposta();
+    // Checked again right before the new file takes its place.
+    if (fileIdentity_.exists)
+        Proposta->Zip.Expected =
+            mudanca.isEmpty() ? fileIdentity_ : FileIdentity::OfTarget(NomeArquivo);
     if (!Proposta->SalvarArquivoJSON(NomeArquivo))
         Avisar(QStringLiteral("Erro ao carregar arquivo.\nCarregarClasseJSON"),
                Proposta->ErrorString());
-    fileIdentity_ = FileIdentity::Of(NomeArquivo);
+    fileIdentity_ = Proposta->Zip.Identity;
     DesabilitarSalvar();
     ShowPassingMessage(QStringLiteral("Proposta salva às %1")
                            .arg(QTime::currentTime().toString(QStringLiteral("HH:mm"))));

@@ -2,6 +2,8 @@
 #include "app/CommandLine.h"
 #include "app/EventGuard.h"
 #include "app/Ufrmprincipal.h"
+#include "file/Process.h"
+#include "file/SafeFile.h"
 #include "report/PdfExport.h"
 #include "rtl/Exceptions.h"
 
@@ -116,6 +118,8 @@ int main(int argc, char** argv)
 #ifdef Q_OS_WIN
     AttachParentConsole();
 #endif
+    // No core dump may keep the password or the supplier's data.
+    Process::DisableCoreDumps();
     // The command line first, with no application object: --help, --version
     // and a wrong line need no display.
     const CommandLine line = CommandLine::Parse(Arguments(argc, argv));
@@ -131,10 +135,16 @@ int main(int argc, char** argv)
                           CommandLine::Usage());
         return CommandLine::kExitUsage;
     case CommandLine::Action::Pdf:
-        return PdfExport::RunHeadless(argc, argv, line.file, line.output);
     case CommandLine::Action::Open:
         break;
     }
+    // Saves killed while they rewrote a file in place are undone.
+    for (const QString& restored : SafeFile::RestoreInterrupted())
+        Print(stderr, QStringLiteral("ofertis: a gravação interrompida de \"%1\" foi desfeita: o "
+                                     "arquivo voltou ao conteúdo anterior.\n")
+                          .arg(restored));
+    if (line.action == CommandLine::Action::Pdf)
+        return PdfExport::RunHeadless(argc, argv, line.file, line.output);
 
     const std::unique_ptr<Application> application = start::Connect(argc, argv);
     try {

@@ -1,6 +1,9 @@
 #include "file/FileError.h"
 
+#include "file/SafeFile.h"
+
 #include <QDir>
+#include <QLocale>
 
 #include <cerrno>
 #include <cstring>
@@ -37,6 +40,14 @@ QString WriteFailure(const QString& path, int error)
     }
 }
 
+// A size in bytes, and in the largest binary unit it reaches.
+QString SizeText(qint64 bytes)
+{
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    return QStringLiteral("%1 bytes (%2)")
+        .arg(brazil.toString(bytes), brazil.formattedDataSize(bytes, 1));
+}
+
 } // namespace
 
 QString FileError::Message() const
@@ -59,6 +70,23 @@ QString FileError::Message() const
     case FileFailure::FolderUnusable:
         return QStringLiteral("Não foi possível usar a pasta %1: %2.")
             .arg(file, SystemErrorText(error));
+    case FileFailure::TooLarge:
+        if (error == ENOMEM)
+            return QStringLiteral("O arquivo %1 é grande demais para o Ofertis: falta memória para "
+                                  "ler os seus %2.")
+                .arg(file, SizeText(size));
+        return QStringLiteral("O arquivo %1 é grande demais para o Ofertis: tem %2, e o Ofertis "
+                              "abre arquivos de até %3 MiB.")
+            .arg(file, SizeText(size))
+            .arg(SafeFile::MaxReadSize >> 20);
+    case FileFailure::ChangedWhileReading:
+        return QStringLiteral("O arquivo %1 mudou durante a leitura: outro programa o alterou. "
+                              "Abra-o de novo.")
+            .arg(file);
+    case FileFailure::ChangedSinceRead:
+        return QStringLiteral("O arquivo %1 foi alterado por outro programa depois de aberto; "
+                              "nada foi gravado nele.")
+            .arg(file);
     case FileFailure::FolderInPlace:
         return QStringLiteral("Existe uma pasta com o nome do arquivo %1.").arg(file);
     case FileFailure::CreateDenied:
@@ -97,6 +125,9 @@ QString FileError::Message() const
     case FileFailure::WriteFile:
         return QStringLiteral("Não foi possível gravar o arquivo %1: %2")
             .arg(file, LibraryErrorText(error));
+    case FileFailure::FolderMode:
+        return QStringLiteral("Não foi possível restaurar as permissões da pasta %1: %2")
+            .arg(file, LibraryErrorText(error));
     case FileFailure::FolderTime:
         return QStringLiteral("Não foi possível restaurar a data da pasta %1: %2")
             .arg(file, LibraryErrorText(error));
@@ -105,9 +136,10 @@ QString FileError::Message() const
         .arg(file, SystemErrorText(error));
 }
 
-void ThrowFileError(FileFailure cause, int error, const QString& path, const QString& folder)
+void ThrowFileError(FileFailure cause, int error, const QString& path, const QString& folder,
+                    qint64 size)
 {
-    throw EFileError(FileError{cause, error, path, folder});
+    throw EFileError(FileError{cause, error, path, folder, size});
 }
 
 QString SystemErrorText(int error)

@@ -8,13 +8,15 @@
 enum class FileFailure
 {
     // Reading a whole file.
-    Missing,        // the file does not exist
-    ReadDenied,     // no permission to read it
-    ReadFailed,     // opening or reading failed otherwise
-    IsFolder,       // the name is a folder's
-    NotRegular,     // a device, a pipe, ...
-    FolderMissing,  // the file's folder does not exist (any more)
-    FolderUnusable, // the file's folder cannot be used
+    Missing,             // the file does not exist
+    ReadDenied,          // no permission to read it
+    ReadFailed,          // opening or reading failed otherwise
+    IsFolder,            // the name is a folder's
+    NotRegular,          // a device, a pipe, ...
+    FolderMissing,       // the file's folder does not exist (any more)
+    FolderUnusable,      // the file's folder cannot be used
+    TooLarge,            // larger than the program opens, or than the memory holds (ENOMEM)
+    ChangedWhileReading, // another program changed the file while it was read
 
     // Writing a whole file.
     FolderInPlace,      // a folder has the file's name
@@ -23,6 +25,7 @@ enum class FileFailure
     RewriteDenied,      // neither the file nor its folder may be written
     RewriteUnreadable,  // the old bytes could not be read before a rewrite in place
     RewriteNotRestored, // the rewrite in place failed, and so did putting the old bytes back
+    ChangedSinceRead,   // the file is no longer the one that was read
 
     // Extracting files to a folder (the C library's text of the error).
     FolderNotCreated,  // a folder could not be created (no system error)
@@ -33,17 +36,20 @@ enum class FileFailure
     CreateFile,        // creating a file failed
     WriteFile,         // writing or completing a file failed
     FolderTime,        // restoring a folder's modification time failed
+    FolderMode,        // restoring a folder's permissions failed
 };
 
 // A failure and what it concerns: the system's error number (errno; 0 when
-// none), the file or folder, and for RewriteDenied the file's folder. Its
-// Message() is the Portuguese sentence shown to the user.
+// none), the file or folder, for RewriteDenied the file's folder and for
+// TooLarge the file's size. Its Message() is the Portuguese sentence shown to
+// the user.
 struct FileError
 {
     FileFailure cause = FileFailure::ReadFailed;
     int error = 0;
     QString path;
     QString folder;
+    qint64 size = 0;
 
     QString Message() const;
 };
@@ -62,7 +68,7 @@ private:
 };
 
 [[noreturn]] void ThrowFileError(FileFailure cause, int error, const QString& path,
-                                 const QString& folder = QString());
+                                 const QString& folder = QString(), qint64 size = 0);
 
 // Windows' errors that no errno value names are kept as this base plus
 // their own code (GetLastError()); they never arise on other systems.

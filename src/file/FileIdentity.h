@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -20,10 +21,14 @@ struct FileIdentity
     std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0; // the status change time (st_ctime)
+    // The SHA-256 of the content read, when the identity comes from a read.
+    QByteArray sha256;
 
     // The identity of the name Path now (the link itself, not followed).
     static FileIdentity Of(const QString& Path);
-    // The identity of the file Path leads to, links followed.
+    // The identity of the file Path leads to, links followed; symbolicLink
+    // tells whether Path itself is a link.
     static FileIdentity OfTarget(const QString& Path);
     // The identity of an open file (a QFileDevice's handle()).
     static FileIdentity OfHandle(int handle);
@@ -41,4 +46,9 @@ struct FileIdentity
     // user ("foi substituído por outro arquivo", ...); empty when it is the
     // same file, unchanged.
     QString ChangeTo(const FileIdentity& now) const;
+
+    // How the file Path leads to (links followed) differs now from this
+    // identity, as ChangeTo says; when only its status time changed, the
+    // SHA-256 of its content (when known) settles whether it was altered.
+    QString ChangeOnDisk(const QString& Path) const;
 };

@@ -2,8 +2,11 @@
 // to another system writes this file again.
 #include "file/FileIdentity.h"
 #include "file/FolderHandle.h"
+#include "file/PosixIo.h"
 #include "file/SafeFile.h"
+#include "file/SaveJournal.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,77 +14,17 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 
+using namespace posixio;
+
 namespace {
 
-QByteArray Native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-// An open file descriptor, closed when the scope ends.
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    int Release() { return std::exchange(fd_, -1); }
-    // Closes now; false (errno set) when the close reports an error.
-    bool Close() { return ::close(Release()) == 0; }
-
-private:
-    int fd_;
-};
-
-// Writes all of bytes at offset; false with errno set on failure.
-bool WriteAllAt(int fd, const QByteArray& bytes, off_t offset)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(left), offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        left -= n;
-        offset += n;
-    }
-    return true;
-}
-
-// Reads the whole file from its start; false with errno set on failure.
-bool ReadAllFrom(int fd, QByteArray& bytes)
-{
-    bytes.clear();
-    QByteArray chunk(1 << 16, Qt::Uninitialized);
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t n = ::pread(fd, chunk.data(), size_t(chunk.size()), offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        bytes.append(chunk.constData(), n);
-        offset += n;
-    }
-}
+void (*afterReadHook)(const QString&) = nullptr;
 
 bool IsPermission(int error)
 {
@@ -93,9 +36,22 @@ bool IsPermission(int error)
     ThrowFileError(FileFailure::WriteFailed, error, path);
 }
 
-// Rewrites the existing file at path in place, putting its old bytes back
-// when the rewrite fails.
-void RewriteInPlace(const QString& path, const QByteArray& bytes, const QString& folder)
+FileIdentity IdentityOf(const struct stat& status);
+
+// Refuses to put new bytes in place of the file at path when it is no longer
+// the file `expected` describes: another file, or other content (a changed
+// status time with the same size and time settled by the content's digest).
+void RequireUnchanged(const QString& path, const FileIdentity* expected)
+{
+    if (expected && !expected->ChangeOnDisk(path).isEmpty())
+        ThrowFileError(FileFailure::ChangedSinceRead, 0, path);
+}
+
+// Rewrites the existing file at path in place: its old bytes kept in a
+// journal first (or, when no journal can be written, in memory alone), and
+// put back when the rewrite fails.
+void RewriteInPlace(const QString& path, const QByteArray& bytes, const QString& folder,
+                    const FileIdentity* expected)
 {
     Fd fd(::open(Native(path).constData(), O_RDWR | O_CLOEXEC));
     if (fd.Get() < 0) {
@@ -104,21 +60,74 @@ void RewriteInPlace(const QString& path, const QByteArray& bytes, const QString&
             ThrowFileError(FileFailure::RewriteDenied, error, path, folder);
         FailWriting(path, error);
     }
+    // An earlier rewrite of this file that never completed is undone first.
+    savejournal::Replay(fd.Get(), path);
+    RequireUnchanged(path, expected);
+    struct stat st
+    {
+    };
     QByteArray old;
-    if (!ReadAllFrom(fd.Get(), old))
+    if (::fstat(fd.Get(), &st) != 0 || !ReadAllFrom(fd.Get(), old, st.st_size))
         ThrowFileError(FileFailure::RewriteUnreadable, errno, path);
-    if (WriteAllAt(fd.Get(), bytes, 0) && ::ftruncate(fd.Get(), off_t(bytes.size())) == 0 &&
-        ::fsync(fd.Get()) == 0 && fd.Close())
+    int journalError = 0;
+    SaveJournal journal = SaveJournal::Begin(path, st.st_dev, st.st_ino, old, &journalError);
+    if (Overwrite(fd.Get(), bytes) && fd.Close()) {
+        journal.Finish();
         return;
+    }
     const int error = errno;
-    const bool restored = fd.Get() >= 0 && WriteAllAt(fd.Get(), old, 0) &&
-                          ::ftruncate(fd.Get(), off_t(old.size())) == 0 && ::fsync(fd.Get()) == 0;
+    const bool restored = fd.Get() >= 0 && Overwrite(fd.Get(), old);
+    // Not restored: the journal stays, for the next read to put them back.
+    if (restored)
+        journal.Finish();
     ThrowFileError(restored ? FileFailure::WriteFailed : FileFailure::RewriteNotRestored, error,
                    path);
 }
 
+// Gives the new file at fd the extended attributes of the file at path (its
+// ACL among them); those the file system or the process cannot set are left.
+void CopyAttributes(const QByteArray& path, int fd)
+{
+    ssize_t size = ::listxattr(path.constData(), nullptr, 0);
+    if (size <= 0)
+        return;
+    QByteArray names(size, '\0');
+    size = ::listxattr(path.constData(), names.data(), size_t(names.size()));
+    if (size <= 0)
+        return;
+    names.truncate(size);
+    for (const QByteArray& name : names.split('\0')) {
+        if (name.isEmpty())
+            continue;
+        const ssize_t length = ::getxattr(path.constData(), name.constData(), nullptr, 0);
+        if (length < 0)
+            continue;
+        QByteArray value(length, '\0');
+        if (::getxattr(path.constData(), name.constData(), value.data(), size_t(length)) == length)
+            (void)::fsetxattr(fd, name.constData(), value.constData(), size_t(length), 0);
+    }
+}
+
+// Removes the temporary files that saves of the file at path killed before
+// their rename left in folder: those no running save holds locked.
+void RemoveLeftovers(const QString& path, const QString& folder)
+{
+    const QString prefix = QLatin1Char('.') + QFileInfo(path).fileName() + QLatin1Char('.');
+    const QDir dir(folder);
+    for (const QString& name :
+         dir.entryList({prefix + QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden)) {
+        if (name.size() != prefix.size() + 16 + 4)
+            continue;
+        const QByteArray leftover = Native(dir.filePath(name));
+        const Fd fd(::open(leftover.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (fd.Get() >= 0 && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlink(leftover.constData());
+    }
+}
+
 // SafeFile::Replace, and without its rewrites in place SafeFile::WriteWhole.
-void WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool inPlace)
+void WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool inPlace,
+                           const FileIdentity* expected)
 {
     // A link is followed: its target gets the new content.
     QString path = QFileInfo(Path).absoluteFilePath();
@@ -146,7 +155,7 @@ void WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool in
     // every name sees the new content.
     const bool rewritable = inPlace && exists && S_ISREG(existing.st_mode);
     if (rewritable && existing.st_nlink > 1) {
-        RewriteInPlace(path, Bytes, folder);
+        RewriteInPlace(path, Bytes, folder, expected);
         return;
     }
 
@@ -174,7 +183,7 @@ void WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool in
     if (fd < 0) {
         const int error = errno;
         if (rewritable && IsPermission(error)) {
-            RewriteInPlace(path, Bytes, folder);
+            RewriteInPlace(path, Bytes, folder, expected);
             return;
         }
         if (IsPermission(error))
@@ -184,6 +193,8 @@ void WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool in
         FailWriting(path, error);
     }
     Fd file(fd);
+    // Held until the file is in place: another save's cleanup leaves it.
+    (void)::flock(file.Get(), LOCK_EX);
     const auto fail = [&](int error) {
         if (!temporary.isEmpty())
             ::unlink(temporary.constData());
@@ -192,12 +203,15 @@ void WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool in
     if (!WriteAllAt(file.Get(), Bytes, 0))
         fail(errno);
     // The old file's owner and group where the process may give them (root,
-    // or a group of the user's own), then its mode.
+    // or a group of the user's own), then its mode, then its extended
+    // attributes (an ACL's mask then stands for the group's bits again).
     if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) &&
         ::fchown(file.Get(), existing.st_uid, existing.st_gid) != 0)
         (void)::fchown(file.Get(), ::geteuid(), existing.st_gid);
     if (exists && ::fchmod(file.Get(), existing.st_mode & 07777) != 0)
         fail(errno);
+    if (exists)
+        CopyAttributes(Native(path), file.Get());
     if (::fsync(file.Get()) != 0)
         fail(errno);
     if (unnamed) {
@@ -218,8 +232,16 @@ void WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool in
             fail(errno);
         }
     }
+    // Closed, its error checked, while a second descriptor keeps the lock.
+    const Fd lock(::fcntl(file.Get(), F_DUPFD_CLOEXEC, 0));
     if (!file.Close())
         fail(errno);
+    try {
+        RequireUnchanged(path, expected);
+    } catch (const EFileError&) {
+        ::unlink(temporary.constData());
+        throw;
+    }
     if (::rename(temporary.constData(), Native(path).constData()) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
@@ -229,13 +251,7 @@ void WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool in
     }
     // A save killed between naming its new file and putting it in place
     // leaves that file under its temporary name: the next save clears it.
-    const QString prefix = QLatin1Char('.') + QFileInfo(path).fileName() + QLatin1Char('.');
-    const QDir dir(folder);
-    for (const QString& name :
-         dir.entryList({prefix + QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden)) {
-        if (name.size() == prefix.size() + 16 + 4)
-            ::unlink(Native(dir.filePath(name)).constData());
-    }
+    RemoveLeftovers(path, folder);
 }
 
 FileIdentity IdentityOf(const struct stat& status)
@@ -251,6 +267,8 @@ FileIdentity IdentityOf(const struct stat& status)
     identity.size = status.st_size;
     identity.modifiedNs =
         std::int64_t(status.st_mtim.tv_sec) * 1000000000 + std::int64_t(status.st_mtim.tv_nsec);
+    identity.changedNs =
+        std::int64_t(status.st_ctim.tv_sec) * 1000000000 + std::int64_t(status.st_ctim.tv_nsec);
     return identity;
 }
 
@@ -288,7 +306,7 @@ constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Whole files.
 
-QByteArray SafeFile::ReadWhole(const QString& path)
+QByteArray SafeFile::ReadWhole(const QString& path, ReadNote* note, qint64 limit)
 {
     const QString folder = QFileInfo(path).absolutePath();
     // Not blocking on a named pipe; regular files ignore the flag.
@@ -306,31 +324,87 @@ QByteArray SafeFile::ReadWhole(const QString& path)
     struct stat st
     {
     };
-    if (::fstat(fd.Get(), &st) == 0 && S_ISDIR(st.st_mode))
-        ThrowFileError(FileFailure::IsFolder, 0, path);
-    if (::fstat(fd.Get(), &st) == 0 && !S_ISREG(st.st_mode))
-        ThrowFileError(FileFailure::NotRegular, 0, path);
-    QByteArray bytes;
-    if (!ReadAllFrom(fd.Get(), bytes))
+    if (::fstat(fd.Get(), &st) != 0)
         ThrowFileError(FileFailure::ReadFailed, errno, path);
+    if (S_ISDIR(st.st_mode))
+        ThrowFileError(FileFailure::IsFolder, 0, path);
+    if (!S_ISREG(st.st_mode))
+        ThrowFileError(FileFailure::NotRegular, 0, path);
+    const bool restored = savejournal::Replay(fd.Get(), path);
+    if (restored && ::fstat(fd.Get(), &st) != 0)
+        ThrowFileError(FileFailure::ReadFailed, errno, path);
+    if (limit >= 0 && st.st_size > limit)
+        ThrowFileError(FileFailure::TooLarge, 0, path, QString(), st.st_size);
+    QByteArray bytes;
+    try {
+        if (!ReadAllFrom(fd.Get(), bytes, st.st_size, limit)) {
+            if (errno == EFBIG)
+                ThrowFileError(FileFailure::ChangedWhileReading, 0, path);
+            ThrowFileError(FileFailure::ReadFailed, errno, path);
+        }
+    } catch (const std::bad_alloc&) {
+        ThrowFileError(FileFailure::TooLarge, ENOMEM, path, QString(), st.st_size);
+    }
+    if (afterReadHook)
+        afterReadHook(path);
+    // The same file, untouched, from before the read to after it.
+    struct stat after
+    {
+    };
+    if (::fstat(fd.Get(), &after) != 0)
+        ThrowFileError(FileFailure::ReadFailed, errno, path);
+    const FileIdentity identity = IdentityOf(after);
+    const FileIdentity before = IdentityOf(st);
+    if (!before.ChangeTo(identity).isEmpty() || before.changedNs != identity.changedNs ||
+        bytes.size() != identity.size)
+        ThrowFileError(FileFailure::ChangedWhileReading, 0, path);
+    if (note) {
+        note->identity = identity;
+        struct stat name
+        {
+        };
+        note->identity.symbolicLink =
+            ::lstat(Native(path).constData(), &name) == 0 && S_ISLNK(name.st_mode);
+        note->identity.sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        note->restored = restored;
+    }
     return bytes;
 }
 
-void SafeFile::Replace(const QString& path, const QByteArray& bytes)
+void SafeFile::Replace(const QString& path, const QByteArray& bytes, const FileIdentity* expected)
 {
-    WriteThroughTemporary(path, bytes, true);
+    WriteThroughTemporary(path, bytes, true, expected);
 }
 
 bool SafeFile::WriteWhole(const QString& path, const QByteArray& bytes, FileError* error)
 {
     try {
-        WriteThroughTemporary(path, bytes, false);
+        WriteThroughTemporary(path, bytes, false, nullptr);
         return true;
     } catch (const EFileError& failure) {
         if (error)
             *error = failure.Error();
         return false;
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = FileError{FileFailure::WriteFailed, ENOMEM, path, QString()};
+        return false;
     }
+}
+
+QString SafeFile::JournalFolder()
+{
+    return savejournal::Folder();
+}
+
+QStringList SafeFile::RestoreInterrupted()
+{
+    return savejournal::ReplayAll();
+}
+
+void SafeFile::SetAfterReadHook(void (*hook)(const QString& path))
+{
+    afterReadHook = hook;
 }
 
 bool SafeFile::Remove(const QString& path, int* error)
@@ -357,7 +431,10 @@ FileIdentity FileIdentity::OfTarget(const QString& Path)
     struct stat status;
     if (::stat(Native(Path).constData(), &status) != 0)
         return FileIdentity();
-    return IdentityOf(status);
+    FileIdentity identity = IdentityOf(status);
+    identity.symbolicLink =
+        ::lstat(Native(Path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
+    return identity;
 }
 
 FileIdentity FileIdentity::OfHandle(int handle)
@@ -366,6 +443,21 @@ FileIdentity FileIdentity::OfHandle(int handle)
     if (handle < 0 || ::fstat(handle, &status) != 0)
         return FileIdentity();
     return IdentityOf(status);
+}
+
+QString FileIdentity::ChangeOnDisk(const QString& Path) const
+{
+    const FileIdentity now = OfTarget(Path);
+    const QString change = ChangeTo(now);
+    if (!change.isEmpty() || sha256.isEmpty() || now.changedNs == changedNs)
+        return change;
+    // Size and time as they were, yet touched since: the content decides.
+    const Fd fd(::open(Native(Path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    QByteArray bytes;
+    if (fd.Get() < 0 || !ReadAllFrom(fd.Get(), bytes, now.size, SafeFile::MaxReadSize) ||
+        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256) != sha256)
+        return QStringLiteral("foi alterado por outro programa");
+    return QString();
 }
 
 // Folders.
@@ -432,12 +524,16 @@ FolderHandle::Kind FolderHandle::KindOf(const QString& name, int* error) const
     return S_ISREG(st.st_mode) ? Kind::File : Kind::Other;
 }
 
-int SetModifiedTime(const QString& path, const FileTime& modified)
+int FolderHandle::SetMode(std::uint32_t mode) const
+{
+    return ::fchmod(int(handle_), mode_t(mode & 07777) & ~CurrentUmask()) == 0 ? 0 : errno;
+}
+
+int FolderHandle::SetModifiedTime(const FileTime& modified) const
 {
     const timespec times[2] = {{0, UTIME_OMIT},
                                {time_t(modified.seconds), long(modified.nanoseconds)}};
-    return ::utimensat(AT_FDCWD, Native(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0
-                                                                                            : errno;
+    return ::futimens(int(handle_), times) == 0 ? 0 : errno;
 }
 
 // Files written into a folder.

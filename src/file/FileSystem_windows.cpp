@@ -6,9 +6,11 @@
 #include "file/FolderHandle.h"
 #include "file/SafeFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <io.h>
@@ -184,9 +186,21 @@ bool Overwrite(HANDLE handle, const QByteArray& bytes)
     ThrowFileError(FileFailure::WriteFailed, error, path);
 }
 
+void (*afterReadHook)(const QString& path) = nullptr;
+
+// Refuses to put new bytes in place of the file at path when it is no longer
+// the file `expected` describes.
+void RequireUnchanged(const QString& path, const FileIdentity* expected)
+{
+    if (expected && !expected->ChangeOnDisk(path).isEmpty())
+        ThrowFileError(FileFailure::ChangedSinceRead, 0, path);
+}
+
 // Rewrites the existing file at path in place, putting its old bytes back
-// when the rewrite fails.
-void RewriteInPlace(const QString& path, const QByteArray& bytes, const QString& folder)
+// when the rewrite fails. (The old bytes are kept in memory alone: Windows
+// has no journal of rewrites in place yet.)
+void RewriteInPlace(const QString& path, const QByteArray& bytes, const QString& folder,
+                    const FileIdentity* expected)
 {
     Handle file(::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -199,6 +213,7 @@ void RewriteInPlace(const QString& path, const QByteArray& bytes, const QString&
     QByteArray old;
     if (!ReadAllFrom(file.Get(), old))
         ThrowFileError(FileFailure::RewriteUnreadable, LastError(), path);
+    RequireUnchanged(path, expected);
     if (Overwrite(file.Get(), bytes) && file.Close())
         return;
     const int error = LastError();
@@ -227,7 +242,8 @@ DWORD LinkCount(const QString& path)
 }
 
 // SafeFile::Replace, and without its rewrites in place SafeFile::WriteWhole.
-void WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool inPlace)
+void WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool inPlace,
+                           const FileIdentity* expected)
 {
     // A symbolic link is followed: its target gets the new content.
     QString path = QFileInfo(Path).absoluteFilePath();
@@ -256,7 +272,7 @@ void WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool in
     // every name sees the new content.
     const bool rewritable = inPlace && exists;
     if (rewritable && LinkCount(path) > 1) {
-        RewriteInPlace(path, Bytes, folder);
+        RewriteInPlace(path, Bytes, folder, expected);
         return;
     }
 
@@ -276,7 +292,7 @@ void WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool in
     if (!file.IsOpen()) {
         const int error = LastError();
         if (rewritable && IsPermission(error)) {
-            RewriteInPlace(path, Bytes, folder);
+            RewriteInPlace(path, Bytes, folder, expected);
             return;
         }
         if (IsPermission(error))
@@ -294,6 +310,10 @@ void WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool in
         fail(LastError());
     if (!file.Close())
         fail(LastError());
+    if (exists && expected && !expected->ChangeOnDisk(path).isEmpty()) {
+        ::DeleteFileW(temporary.c_str());
+        ThrowFileError(FileFailure::ChangedSinceRead, 0, path);
+    }
     // ReplaceFileW keeps the old file's attributes, security and creation
     // time; where it cannot, the new file is moved over the old one.
     const std::wstring target = Wide(path);
@@ -371,6 +391,10 @@ FileIdentity IdentityOf(HANDLE handle)
     identity.inode = std::uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
     identity.size = std::int64_t(std::uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
     identity.modifiedNs = NanosecondsOf(info.ftLastWriteTime);
+    FILE_BASIC_INFO basic{};
+    if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+        identity.changedNs = NanosecondsOf(
+            FILETIME{DWORD(basic.ChangeTime.LowPart), DWORD(basic.ChangeTime.HighPart)});
     return identity;
 }
 
@@ -438,7 +462,7 @@ QString PartialName()
 
 // Whole files.
 
-QByteArray SafeFile::ReadWhole(const QString& path)
+QByteArray SafeFile::ReadWhole(const QString& path, ReadNote* note, qint64 limit)
 {
     const QString folder = QFileInfo(path).absolutePath();
     const std::wstring name = Wide(path);
@@ -460,27 +484,72 @@ QByteArray SafeFile::ReadWhole(const QString& path)
     // A device or a pipe (CON, \\.\pipe\...), not a file on a disk.
     if (::GetFileType(file.Get()) != FILE_TYPE_DISK)
         ThrowFileError(FileFailure::NotRegular, 0, path);
-    QByteArray bytes;
-    if (!ReadAllFrom(file.Get(), bytes))
+    const FileIdentity before = IdentityOf(file.Get());
+    if (!before.exists)
         ThrowFileError(FileFailure::ReadFailed, LastError(), path);
+    if (limit >= 0 && before.size > limit)
+        ThrowFileError(FileFailure::TooLarge, 0, path, QString(), before.size);
+    QByteArray bytes;
+    try {
+        if (!ReadAllFrom(file.Get(), bytes))
+            ThrowFileError(FileFailure::ReadFailed, LastError(), path);
+    } catch (const std::bad_alloc&) {
+        ThrowFileError(FileFailure::TooLarge, ENOMEM, path, QString(), before.size);
+    }
+    if (afterReadHook)
+        afterReadHook(path);
+    // The same file, untouched, from before the read to after it.
+    const FileIdentity identity = IdentityOf(file.Get());
+    if (!before.ChangeTo(identity).isEmpty() || before.changedNs != identity.changedNs ||
+        bytes.size() != identity.size)
+        ThrowFileError(FileFailure::ChangedWhileReading, 0, path);
+    if (note) {
+        note->identity = identity;
+        note->identity.symbolicLink = FileIdentity::Of(path).symbolicLink;
+        note->identity.sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        // No journal of rewrites in place on Windows: nothing to restore.
+        note->restored = false;
+    }
     return bytes;
 }
 
-void SafeFile::Replace(const QString& path, const QByteArray& bytes)
+void SafeFile::Replace(const QString& path, const QByteArray& bytes, const FileIdentity* expected)
 {
-    WriteThroughTemporary(path, bytes, true);
+    WriteThroughTemporary(path, bytes, true, expected);
 }
 
 bool SafeFile::WriteWhole(const QString& path, const QByteArray& bytes, FileError* error)
 {
     try {
-        WriteThroughTemporary(path, bytes, false);
+        WriteThroughTemporary(path, bytes, false, nullptr);
         return true;
     } catch (const EFileError& failure) {
         if (error)
             *error = failure.Error();
         return false;
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = FileError{FileFailure::WriteFailed, ENOMEM, path, QString()};
+        return false;
     }
+}
+
+QString SafeFile::JournalFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/ofertis/journal");
+}
+
+QStringList SafeFile::RestoreInterrupted()
+{
+    // Windows' rewrites in place keep the old bytes in memory alone (no
+    // journal yet): nothing is ever left to restore.
+    return {};
+}
+
+void SafeFile::SetAfterReadHook(void (*hook)(const QString& path))
+{
+    afterReadHook = hook;
 }
 
 bool SafeFile::Remove(const QString& path, int* error)
@@ -504,7 +573,9 @@ FileIdentity FileIdentity::Of(const QString& Path)
 
 FileIdentity FileIdentity::OfTarget(const QString& Path)
 {
-    return IdentityOfPath(Path, true);
+    FileIdentity identity = IdentityOfPath(Path, true);
+    identity.symbolicLink = identity.exists && IdentityOfPath(Path, false).symbolicLink;
+    return identity;
 }
 
 FileIdentity FileIdentity::OfHandle(int handle)
@@ -515,6 +586,22 @@ FileIdentity FileIdentity::OfHandle(int handle)
     if (native == -1)
         return FileIdentity();
     return IdentityOf(HANDLE(native));
+}
+
+QString FileIdentity::ChangeOnDisk(const QString& Path) const
+{
+    const FileIdentity now = OfTarget(Path);
+    const QString change = ChangeTo(now);
+    if (!change.isEmpty() || sha256.isEmpty() || now.changedNs == changedNs)
+        return change;
+    // Size and time as they were, yet touched since: the content decides.
+    try {
+        if (QCryptographicHash::hash(SafeFile::ReadWhole(Path), QCryptographicHash::Sha256) ==
+            sha256)
+            return QString();
+    } catch (const EFileError&) {
+    }
+    return QStringLiteral("foi alterado por outro programa");
 }
 
 // Folders.
@@ -584,13 +671,22 @@ FolderHandle::Kind FolderHandle::KindOf(const QString& name, int* error) const
     return attributes & FILE_ATTRIBUTE_DEVICE ? Kind::Other : Kind::File;
 }
 
-int SetModifiedTime(const QString& path, const FileTime& modified)
+// Windows' folders have no permissions of the Unix kind (their read-only
+// attribute means something else to Explorer): nothing to set.
+int FolderHandle::SetMode(std::uint32_t) const
 {
-    Handle file(::CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES, ShareAll, nullptr,
-                              OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return 0;
+}
+
+int FolderHandle::SetModifiedTime(const FileTime& modified) const
+{
+    // Opened again by its path, which leads to this very folder while the
+    // handle keeps it from being renamed or removed.
+    ::Handle folder(::CreateFileW(
+        PathOf(handle_).c_str(), FILE_WRITE_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     const FILETIME time = FileTimeOf(modified);
-    if (!file.IsOpen() || !::SetFileTime(file.Get(), nullptr, nullptr, &time))
+    if (!folder.IsOpen() || !::SetFileTime(folder.Get(), nullptr, nullptr, &time))
         return LastError();
     return 0;
 }

@@ -53,6 +53,12 @@ public:
     // *error set when it cannot be told.
     Kind KindOf(const QString& name, int* error = nullptr) const;
 
+    // Sets this folder's permissions to mode less the process's umask; 0,
+    // or the system's error number.
+    int SetMode(std::uint32_t mode) const;
+    // Sets this folder's modification time; 0, or the system's error number.
+    int SetModifiedTime(const FileTime& modified) const;
+
     std::intptr_t Handle() const { return handle_; }
 
 private:
@@ -61,10 +67,6 @@ private:
     std::intptr_t handle_ = -1;
     int error_ = 0;
 };
-
-// Sets the modification time of the folder or file at path (a link itself,
-// not its target); 0, or the system's error number.
-int SetModifiedTime(const QString& path, const FileTime& modified);
 
 // A file being written into a folder, created without a name (O_TMPFILE)
 // where the file system allows, so that nothing is left behind if the process

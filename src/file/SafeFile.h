@@ -1,6 +1,7 @@
 #pragma once
 
 #include "file/FileError.h"
+#include "file/FileIdentity.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,20 +10,48 @@
 // WriteWhole, fill a FileError), whose message says why in Portuguese.
 namespace SafeFile {
 
-// The whole file at path. A named pipe is refused rather than waited on.
-QByteArray ReadWhole(const QString& path);
+// The largest file ReadWhole takes: the largest proposal the program opens
+// (an entry of 256 MiB, stored as Deflate may store it, with its archive's
+// headers and comments), with room to spare.
+constexpr qint64 MaxReadSize = (qint64(256) << 20) + (qint64(2) << 20);
+
+// What a read found besides the bytes.
+struct ReadNote
+{
+    // The file that was read (a link's target), taken from the descriptor
+    // the bytes came from.
+    FileIdentity identity;
+    // A save of this file was interrupted while it rewrote the file in
+    // place: its journal put the old bytes back before the read.
+    bool restored = false;
+};
+
+// The whole file at path (a link followed once), with what the read found in
+// *note when given. A file larger than limit is refused before anything is
+// read, naming its size (FileFailure::TooLarge), and so is one the memory
+// cannot hold; a file that changes while it is read is refused
+// (FileFailure::ChangedWhileReading). A named pipe is refused rather than
+// waited on. A journal left by an interrupted rewrite in place of this file
+// is replayed first.
+QByteArray ReadWhole(const QString& path, ReadNote* note = nullptr, qint64 limit = MaxReadSize);
 
 // Puts bytes in the file at path, following a symbolic link to its target.
 // A new file is written beside it (without a name where the file system
 // allows, else under ".<name>.<16 hex digits>.tmp"), flushed to disk and
 // renamed over it only once complete, with the old file's mode, owner and
-// group where the process may give them, so that a failure leaves the old
-// file untouched. A file with other names (hard links), or one whose folder
-// refuses a new file while the file itself may be written, is rewritten in
-// place instead: the old bytes are kept in memory and written back if the
-// rewrite fails. Temporary files left by a save killed before its rename are
-// removed by the next save.
-void Replace(const QString& path, const QByteArray& bytes);
+// group where the process may give them and its extended attributes (its ACL
+// among them), so that a failure leaves the old file untouched. A file with
+// other names (hard links), or one whose folder refuses a new file while the
+// file itself may be written, is rewritten in place instead, its complete
+// old bytes first kept in a journal synced to disk (JournalFolder(), else
+// beside the file) that the next read of the file, or RestoreInterrupted,
+// replays should the rewrite never complete. With expected given, the file
+// is checked against it right before the new bytes take its place, and left
+// untouched when it is no longer that file as it was
+// (FileFailure::ChangedSinceRead). Temporary files left by a save killed
+// before its rename are removed by the next save, unless a save running
+// meanwhile still holds them.
+void Replace(const QString& path, const QByteArray& bytes, const FileIdentity* expected = nullptr);
 
 // Writes bytes as the whole file at path through a temporary file renamed
 // over it once complete (as Replace does, without its rewrite in place: a
@@ -35,5 +64,17 @@ bool WriteWhole(const QString& path, const QByteArray& bytes, FileError* error);
 // Removes the file at path; true when it is gone, false with *error set to
 // the system's error number otherwise.
 bool Remove(const QString& path, int* error = nullptr);
+
+// The user's folder of journals of rewrites in place:
+// $XDG_DATA_HOME/ofertis/journal.
+QString JournalFolder();
+
+// Replays the journals left in JournalFolder() by rewrites in place that
+// never completed, putting the old bytes back; returns the files restored.
+QStringList RestoreInterrupted();
+
+// For tests: called with the path once a read has taken the file's bytes,
+// before its identity is taken again (nullptr: nothing).
+void SetAfterReadHook(void (*hook)(const QString& path));
 
 } // namespace SafeFile

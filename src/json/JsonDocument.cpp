@@ -41,12 +41,18 @@ int HexValue(char16_t c)
 template <typename Unit> class Parser
 {
 public:
-    Parser(const Unit* text, std::size_t size, std::vector<Node>& nodes, std::size_t maxNodes)
-        : begin_(text), p_(begin_), end_(begin_ + size), nodes_(nodes), maxNodes_(maxNodes)
+    Parser(const Unit* text, std::size_t size, std::vector<Node>& nodes, std::size_t maxNodes,
+           std::size_t maxText)
+        : begin_(text), p_(begin_), end_(begin_ + size), nodes_(nodes), maxNodes_(maxNodes),
+          maxText_(maxText)
     {
     }
 
     bool TooManyValues() const { return tooMany_; }
+    // A string longer than allowed stopped the parse: the node of the key
+    // whose value it is (-1 when it is a key, or an element of an array).
+    bool TextTooLong() const { return textTooLong_; }
+    std::int32_t LongTextKey() const { return longTextKey_; }
 
     bool ParseDocument()
     {
@@ -122,8 +128,10 @@ private:
             return true;
         }
         for (bool closed = false; !closed;) {
+            currentKey_ = -1;
             if (p_ == end_ || *p_ != u'"' || !ParseString())
                 return false;
+            currentKey_ = static_cast<std::int32_t>(nodes_.size()) - 1;
             SkipBlanks();
             if (p_ == end_ || *p_ != u':')
                 return false;
@@ -148,6 +156,7 @@ private:
             return true;
         }
         for (bool closed = false; !closed;) {
+            currentKey_ = -1;
             if (!ParseValue(depth + 1) || !Next(u']', closed))
                 return false;
         }
@@ -247,10 +256,38 @@ private:
                 return false;
             }
         }
+        if (std::size_t(p_ - start) > maxText_ && TextLength(start, p_) > maxText_) {
+            textTooLong_ = true;
+            longTextKey_ = currentKey_;
+            return false;
+        }
         Add(JsonType::String, start, static_cast<std::int32_t>(p_ - start), escaped,
             sizeof(Unit) == 1 && seen < 0x80);
         ++p_;
         return true;
+    }
+
+    // The UTF-16 code units of a checked string's text, escapes decoded.
+    static std::size_t TextLength(const Unit* from, const Unit* to)
+    {
+        std::size_t length = 0;
+        while (from != to) {
+            const unsigned unit = *from;
+            if (unit == u'\\') {
+                from += from[1] == u'u' ? 6 : 2;
+                ++length;
+                continue;
+            }
+            ++from;
+            if constexpr (sizeof(Unit) == 1) {
+                // A sequence's first byte; four bytes make two units.
+                if ((unit & 0xC0) != 0x80)
+                    length += unit >= 0xF0 ? 2 : 1;
+            } else {
+                ++length;
+            }
+        }
+        return length;
     }
 
     bool ParseWord(std::string_view word, JsonType type)
@@ -311,6 +348,10 @@ private:
     const Unit* end_;
     std::vector<Node>& nodes_;
     std::size_t maxNodes_;
+    std::size_t maxText_;
+    std::int32_t currentKey_ = -1;
+    std::int32_t longTextKey_ = -1;
+    bool textTooLong_ = false;
     bool tooMany_ = false;
 };
 
@@ -411,7 +452,19 @@ bool KeyEquals(const Tree& tree, const Node& k, QStringView name)
 
 } // namespace
 
-JsonDocument JsonDocument::Parse(const QString& text, std::size_t maxValues)
+void JsonDocument::Finish(std::unique_ptr<json_detail::Tree> tree, bool parsed, bool tooManyValues,
+                          bool textTooLong, std::int32_t longTextKey)
+{
+    tooManyValues_ = tooManyValues;
+    textTooLong_ = textTooLong;
+    if (textTooLong && longTextKey >= 0)
+        longTextKey_ = JsonValue(tree.get(), longTextKey).String();
+    if (parsed)
+        tree_ = std::move(tree);
+}
+
+JsonDocument JsonDocument::Parse(const QString& text, std::size_t maxValues,
+                                 std::size_t maxTextLength)
 {
     JsonDocument document;
     if (text.size() >= std::numeric_limits<std::int32_t>::max())
@@ -419,14 +472,15 @@ JsonDocument JsonDocument::Parse(const QString& text, std::size_t maxValues)
     auto tree = std::make_unique<Tree>();
     tree->text = text;
     Parser<char16_t> parser(reinterpret_cast<const char16_t*>(tree->text.constData()),
-                            std::size_t(tree->text.size()), tree->nodes, maxValues);
-    if (parser.ParseDocument())
-        document.tree_ = std::move(tree);
-    document.tooManyValues_ = parser.TooManyValues();
+                            std::size_t(tree->text.size()), tree->nodes, maxValues, maxTextLength);
+    const bool parsed = parser.ParseDocument();
+    document.Finish(std::move(tree), parsed, parser.TooManyValues(), parser.TextTooLong(),
+                    parser.LongTextKey());
     return document;
 }
 
-JsonDocument JsonDocument::ParseUtf8(QByteArray text, std::size_t maxValues)
+JsonDocument JsonDocument::ParseUtf8(QByteArray text, std::size_t maxValues,
+                                     std::size_t maxTextLength)
 {
     JsonDocument document;
     if (text.size() >= std::numeric_limits<std::int32_t>::max())
@@ -438,10 +492,11 @@ JsonDocument JsonDocument::ParseUtf8(QByteArray text, std::size_t maxValues)
     // proposal documents hold about one per sixteen bytes.
     tree->nodes.reserve(std::min<std::size_t>(maxValues, std::size_t(tree->utf8.size()) / 16 + 16));
     Parser<unsigned char> parser(reinterpret_cast<const unsigned char*>(tree->utf8.constData()),
-                                 std::size_t(tree->utf8.size()), tree->nodes, maxValues);
-    if (parser.ParseDocument())
-        document.tree_ = std::move(tree);
-    document.tooManyValues_ = parser.TooManyValues();
+                                 std::size_t(tree->utf8.size()), tree->nodes, maxValues,
+                                 maxTextLength);
+    const bool parsed = parser.ParseDocument();
+    document.Finish(std::move(tree), parsed, parser.TooManyValues(), parser.TextTooLong(),
+                    parser.LongTextKey());
     return document;
 }
 

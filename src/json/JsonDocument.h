@@ -122,24 +122,37 @@ public:
     // Containers nested deeper than this make the text unreadable.
     static constexpr int MaxDepth = 512;
 
-    // A text of more than `maxValues` values (keys included) is not read:
-    // the parse stops there, before holding any more of them.
+    // A text of more than `maxValues` values (keys included), or with a
+    // string of more than `maxTextLength` UTF-16 code units once its escapes
+    // are read, is not read: the parse stops there, before holding any more.
     static JsonDocument Parse(const QString& text,
-                              std::size_t maxValues = std::numeric_limits<std::size_t>::max());
+                              std::size_t maxValues = std::numeric_limits<std::size_t>::max(),
+                              std::size_t maxTextLength = std::numeric_limits<std::size_t>::max());
     // The same for a text in UTF-8, read without converting it whole: the
     // document holds the bytes and decodes only the strings asked for, as
     // QString::fromUtf8 would (an invalid sequence reads as U+FFFD). One
     // leading byte-order mark (EF BB BF) is skipped.
-    static JsonDocument ParseUtf8(QByteArray text,
-                                  std::size_t maxValues = std::numeric_limits<std::size_t>::max());
+    static JsonDocument
+    ParseUtf8(QByteArray text, std::size_t maxValues = std::numeric_limits<std::size_t>::max(),
+              std::size_t maxTextLength = std::numeric_limits<std::size_t>::max());
 
     // The one value of the text; none when the text was not readable.
     JsonValue Root() const;
     bool IsValid() const { return tree_ != nullptr; }
     // The text was not read because it holds more values than allowed.
     bool TooManyValues() const { return tooManyValues_; }
+    // The text was not read because a string in it is longer than allowed;
+    // the key of the member it is the value of (empty for a key, or an
+    // element of an array).
+    bool TextTooLong() const { return textTooLong_; }
+    const QString& LongTextKey() const { return longTextKey_; }
 
 private:
+    void Finish(std::unique_ptr<json_detail::Tree> tree, bool parsed, bool tooManyValues,
+                bool textTooLong, std::int32_t longTextKey);
+
     std::unique_ptr<json_detail::Tree> tree_;
     bool tooManyValues_ = false;
+    bool textTooLong_ = false;
+    QString longTextKey_;
 };

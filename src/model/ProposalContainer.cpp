@@ -8,6 +8,7 @@
 #include "zip/ZipError.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 
 #include <new>
 
@@ -47,6 +48,12 @@ ProposalFailure CauseOf(ZipFailure failure)
         return ProposalFailure::WrongPassword;
     case ZipFailure::Missing:
         return ProposalFailure::NotAProposal;
+    case ZipFailure::Unsupported:
+        return ProposalFailure::Unsupported;
+    case ZipFailure::Ambiguous:
+        return ProposalFailure::Ambiguous;
+    case ZipFailure::TooLarge:
+        return ProposalFailure::TooLarge;
     default:
         return ProposalFailure::Damaged;
     }
@@ -91,6 +98,15 @@ QString ProposalError::Text() const
         return QStringLiteral("Erro inesperado ao ler o arquivo %1.").arg(file);
     case ProposalFailure::UnexpectedWrite:
         return QStringLiteral("Erro inesperado ao gravar o arquivo %1.").arg(file);
+    case ProposalFailure::Unsupported:
+        return QStringLiteral("O arquivo %1 usa um método de compactação ou de criptografia que o "
+                              "Ofertis não conhece.")
+            .arg(file);
+    case ProposalFailure::Ambiguous:
+        return QStringLiteral("O arquivo %1 tem mais de um documento de proposta (itens "
+                              "\"proposta.txt\" que diferem só em maiúsculas e minúsculas): não "
+                              "se sabe qual abrir.")
+            .arg(file);
     case ProposalFailure::StreamFailed:
         return QStringLiteral("Não foi possível gravar o conteúdo do arquivo %1: %2.")
             .arg(file, Detail);
@@ -141,8 +157,9 @@ std::optional<ProposalError> ProposalContainer::Open(const QString& path,
                                                      TvxLicitacaoTecnicaProposta_Dados& data)
 {
     QByteArray entry;
+    SafeFile::ReadNote note;
     try {
-        entry = ReadEntry(path);
+        entry = ReadEntry(path, &note);
     } catch (const EProposalFile& error) {
         return error.Error();
     } catch (const std::bad_alloc&) {
@@ -152,6 +169,8 @@ std::optional<ProposalError> ProposalContainer::Open(const QString& path,
     }
     try {
         ProposalDocument::ReadUtf8(std::move(entry), data);
+        Identity = note.identity;
+        Restored = note.restored;
         return std::nullopt;
     } catch (const EPropostaGrande& error) {
         return ProposalError{ProposalFailure::TooLarge, path, error.Message(), 0, {}};
@@ -165,6 +184,11 @@ std::optional<ProposalError> ProposalContainer::Open(const QString& path,
 std::optional<ProposalError> ProposalContainer::Save(const QString& path,
                                                      const TvxLicitacaoTecnicaProposta_Dados& data)
 {
+    struct ClearExpected
+    {
+        std::optional<FileIdentity>& expected;
+        ~ClearExpected() { expected.reset(); }
+    } clearExpected{Expected};
     try {
         QByteArray bytes = ProposalDocument::Entry(data);
         // Nothing is written that the program would then refuse to open.
@@ -172,7 +196,9 @@ std::optional<ProposalError> ProposalContainer::Save(const QString& path,
             throw EProposalFile({ProposalFailure::EntryTooLarge, path, {}, bytes.size(), {}});
         QBuffer stream(&bytes);
         stream.open(QIODevice::ReadOnly);
-        WriteEntry(path, stream);
+        const QByteArray sha256 = WriteEntry(path, stream);
+        Identity = FileIdentity::OfTarget(path);
+        Identity.sha256 = sha256;
         return std::nullopt;
     } catch (const EProposalFile& error) {
         return error.Error();
@@ -185,13 +211,13 @@ std::optional<ProposalError> ProposalContainer::Save(const QString& path,
     }
 }
 
-QByteArray ProposalContainer::ReadEntry(const QString& path)
+QByteArray ProposalContainer::ReadEntry(const QString& path, SafeFile::ReadNote* note)
 {
     RequirePassword();
     FileName = path;
     QByteArray bytes;
     try {
-        bytes = ProposalStorage::ReadFile(path);
+        bytes = ProposalStorage::ReadFile(path, note);
     } catch (const EFileError& error) {
         Relay(error, path);
     } catch (const Exception& error) {
@@ -213,6 +239,13 @@ QByteArray ProposalContainer::ReadEntry(const QString& path)
     try {
         entry = reader.ExtractToBytes(EntryName);
     } catch (const EZipError& error) {
+        if (error.Cause() == ZipFailure::TooLarge)
+            throw EProposalFile({ProposalFailure::TooLarge,
+                                 path,
+                                 QStringLiteral("o documento da proposta passa de %1 MiB")
+                                     .arg(ZipArchiver::MaxEntrySize >> 20),
+                                 0,
+                                 {}});
         Fail(CauseOf(error.Cause()), path);
     } catch (const Exception&) {
         Fail(ProposalFailure::Damaged, path);
@@ -228,7 +261,7 @@ void ProposalContainer::ReadEntry(const QString& path, QIODevice& stream)
         throw EProposalFile({ProposalFailure::StreamFailed, path, stream.errorString(), 0, {}});
 }
 
-void ProposalContainer::WriteEntry(const QString& path, QIODevice& stream)
+QByteArray ProposalContainer::WriteEntry(const QString& path, QIODevice& stream)
 {
     RequirePassword();
     FileName = path;
@@ -245,10 +278,11 @@ void ProposalContainer::WriteEntry(const QString& path, QIODevice& stream)
         Relay(ProposalFailure::Archiver, error, path, ProposalFailure::UnexpectedWrite);
     }
     try {
-        ProposalStorage::WriteFile(path, archive.data());
+        ProposalStorage::WriteFile(path, archive.data(), Expected ? &*Expected : nullptr);
     } catch (const EFileError& error) {
         Relay(error, path);
     } catch (const Exception& error) {
         Relay(ProposalFailure::Storage, error, path, ProposalFailure::UnexpectedWrite);
     }
+    return QCryptographicHash::hash(archive.data(), QCryptographicHash::Sha256);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "file/FileError.h"
+#include "file/FileIdentity.h"
+#include "file/SafeFile.h"
 #include "rtl/Exceptions.h"
 
 #include <QByteArray>
@@ -26,6 +28,8 @@ enum class ProposalFailure
     NoMemoryToWrite,
     UnexpectedRead,
     UnexpectedWrite,
+    Unsupported,  // a compression or encryption method the program lacks
+    Ambiguous,    // more than one entry of the document's name, in any case
     StreamFailed, // Detail: the stream's error
     Storage,      // File: what failed on disk (Detail: another layer's words)
     Archiver,     // Detail: what the archiver said while building the archive
@@ -95,6 +99,18 @@ public:
     // The last file read or written.
     QString FileName;
 
+    // The file as the last successful Open read it or Save wrote it (a
+    // link's target), with the SHA-256 of those very bytes: the proposal's
+    // fingerprint. Not exists before any.
+    FileIdentity Identity;
+    // The last Open found a save of the file interrupted while it rewrote
+    // it in place, and put the old content back before reading it.
+    bool Restored = false;
+    // When set, the next Save leaves the file untouched
+    // (ProposalFailure::Storage, FileFailure::ChangedSinceRead) unless, right
+    // before the new file takes its place, it is still this file as it was.
+    std::optional<FileIdentity> Expected;
+
     // Nothing stays open between operations.
     bool IsOpen() const { return false; }
 
@@ -106,15 +122,16 @@ public:
     std::optional<ProposalError> Save(const QString& path,
                                       const TvxLicitacaoTecnicaProposta_Dados& data);
 
-    // The entry's bytes. Raises EProposalFile.
-    QByteArray ReadEntry(const QString& path);
+    // The entry's bytes, with what the read of the file found in *note when
+    // given. Raises EProposalFile.
+    QByteArray ReadEntry(const QString& path, SafeFile::ReadNote* note = nullptr);
 
     // The entry written to `stream`. Raises EProposalFile.
     void ReadEntry(const QString& path, QIODevice& stream);
 
-    // Writes at `path` an archive whose entry holds the whole of `stream`.
-    // Raises EProposalFile.
-    void WriteEntry(const QString& path, QIODevice& stream);
+    // Writes at `path` an archive whose entry holds the whole of `stream`;
+    // the SHA-256 of the archive's bytes. Raises EProposalFile.
+    QByteArray WriteEntry(const QString& path, QIODevice& stream);
 
 private:
     void RequirePassword() const;

@@ -40,7 +40,8 @@ struct TvxLicitacaoTecnicaProposta_Dados
 };
 
 // A proposal beyond what the program holds: more questions than MaxQuestoes,
-// or a document of more JSON values than MaxValoresJson.
+// a document of more JSON values than MaxValoresJson, or a text longer than
+// MaxTexto.
 class EPropostaGrande : public Exception
 {
 public:
@@ -48,11 +49,14 @@ public:
 };
 
 // What the program opens, checked before the memory is taken, so that any
-// proposal it accepts fits in about 1 GiB: up to a million questions, and a
-// document of at most 16 JSON values (keys included) per question allowed. A
-// save that would go past these, or past the entry size the reader accepts
-// (256 MiB), writes nothing.
+// proposal it accepts fits in about 1 GiB: up to a million questions, a
+// document of at most 16 JSON values (keys included) per question allowed,
+// and texts of at most 64 Ki UTF-16 code units (far beyond any real
+// proposal's, and within what text layout handles). A save that would go
+// past these, or past the entry size the reader accepts (256 MiB), writes
+// nothing.
 namespace ProposalLimits {
 inline constexpr int MaxQuestoes = 1000000;
 inline constexpr std::size_t MaxValoresJson = std::size_t(16) * MaxQuestoes + 4096;
+inline constexpr qsizetype MaxTexto = 65536;
 } // namespace ProposalLimits

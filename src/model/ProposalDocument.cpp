@@ -7,8 +7,10 @@
 #include "rtl/Exceptions.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cstddef>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -184,6 +186,41 @@ QString TooManyQuestions()
     return QStringLiteral("a proposta passa de %1 questões").arg(PtBr(ProposalLimits::MaxQuestoes));
 }
 
+[[noreturn]] void TextTooLong(const QString& name)
+{
+    throw EPropostaGrande(QStringLiteral("o texto de %1 passa de %2 caracteres")
+                              .arg(name.isEmpty() ? QStringLiteral("um item do documento") : name,
+                                   PtBr(qulonglong(ProposalLimits::MaxTexto))));
+}
+
+// Refuses a record holding a text the program would not open.
+template <const auto& fields, typename Record> void CheckTexts(const Record& record)
+{
+    ForEach<fields>([&](auto i) {
+        constexpr const auto& field = fields[i];
+        if constexpr (field.text != nullptr)
+            if ((record.*field.text).size() > ProposalLimits::MaxTexto)
+                TextTooLong(field.key.Text());
+    });
+}
+
+// A number of the version beyond the 32-bit integers: no version this
+// program knows, read as the newest there can be.
+void ReadVersionBeyondRange(const JsonValue& root, Header& data)
+{
+    for (const auto& [name, member] : {std::pair(HeaderFields[0].key.Name(), &Header::Versao),
+                                       std::pair(HeaderFields[1].key.Name(), &Header::SubVersao)}) {
+        const JsonValue value = root.Member(name);
+        if (value.Type() != JsonType::Number)
+            continue;
+        const QString text = value.ToJson();
+        int number = 0;
+        static const QRegularExpression integer(QStringLiteral("^-?[0-9]+$"));
+        if (integer.match(text).hasMatch() && !TryStrToInt(text, number))
+            data.*member = std::numeric_limits<int>::max();
+    }
+}
+
 } // namespace
 
 void ProposalDocument::Read(const JsonDocument& document, Header& data)
@@ -191,6 +228,8 @@ void ProposalDocument::Read(const JsonDocument& document, Header& data)
     if (document.TooManyValues())
         throw EPropostaGrande(QStringLiteral("o documento passa de %1 valores")
                                   .arg(PtBr(ProposalLimits::MaxValoresJson)));
+    if (document.TextTooLong())
+        TextTooLong(document.LongTextKey());
     // Only an object has members: any other top-level value reads as none.
     const JsonValue root = document.Root().IsObject() ? document.Root() : JsonValue();
     const JsonValue answers = root.Member(Answers.Name());
@@ -201,6 +240,7 @@ void ProposalDocument::Read(const JsonDocument& document, Header& data)
     data.Respostas.Clear();
 
     ForEach<HeaderFields>([&](auto i) { ReadField<HeaderFields>(i, root, data); });
+    ReadVersionBeyondRange(root, data);
 
     if (!answers.IsArray())
         throw Exception(QStringLiteral("O documento da proposta não tem a lista \"respostas\"."));
@@ -227,7 +267,9 @@ void ProposalDocument::Read(const JsonDocument& document, Header& data)
 void ProposalDocument::ReadUtf8(QByteArray entry, Header& data)
 {
     // Read as UTF-8 where it lies; the reader skips exactly one leading BOM.
-    Read(JsonDocument::ParseUtf8(std::move(entry), ProposalLimits::MaxValoresJson), data);
+    Read(JsonDocument::ParseUtf8(std::move(entry), ProposalLimits::MaxValoresJson,
+                                 std::size_t(ProposalLimits::MaxTexto)),
+         data);
 }
 
 QString ProposalDocument::Text(const Header& data)
@@ -253,6 +295,9 @@ QByteArray ProposalDocument::Entry(const Header& data)
     // Nothing is written that the program would then refuse to open.
     if (data.Respostas.Count() > ProposalLimits::MaxQuestoes)
         throw EPropostaGrande(TooManyQuestions());
+    CheckTexts<HeaderFields>(data);
+    for (int n = 0; n < data.Respostas.Count(); ++n)
+        CheckTexts<QuestionFields>(data.Respostas.Items(n));
     // Room made at once for the longest it can be.
     JsonUtf8Writer w(ExpectedSize(data, &JsonUtf8Writer::MaxStringBytes));
     w.Raw("\xEF\xBB\xBF{");
@@ -291,7 +336,11 @@ QString ProposalDocument::StringValue(QStringView name, const JsonValue& object)
         return {};
     if (value.Type() == JsonType::String)
         return value.String();
-    return RemoveQuotes(value.ToJson());
+    // Strings were bounded while parsing; another value's text is here.
+    QString text = RemoveQuotes(value.ToJson());
+    if (text.size() > ProposalLimits::MaxTexto)
+        TextTooLong(name.toString());
+    return text;
 }
 
 QString ProposalDocument::EscapeLineBreaks(const QString& text)

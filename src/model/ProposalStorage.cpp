@@ -10,14 +10,14 @@ QString SystemErrorText(int error)
     return ::SystemErrorText(error);
 }
 
-QByteArray ReadFile(const QString& Path)
+QByteArray ReadFile(const QString& Path, SafeFile::ReadNote* Note)
 {
-    return SafeFile::ReadWhole(Path);
+    return SafeFile::ReadWhole(Path, Note);
 }
 
-void WriteFile(const QString& Path, const QByteArray& Bytes)
+void WriteFile(const QString& Path, const QByteArray& Bytes, const FileIdentity* Expected)
 {
-    SafeFile::Replace(Path, Bytes);
+    SafeFile::Replace(Path, Bytes, Expected);
 }
 
 } // namespace ProposalStorage

@@ -47,21 +47,31 @@ int Export(const QString& proposta, const QString& saida)
         TvxLicitacaoTecnicaProposta modelo;
         if (!modelo.AbrirArquivoJSON(proposta))
             return Fail(ProposalMessages::OpenFailed() + QLatin1Char('\n') + modelo.ErrorString());
-        const std::optional<QString> sha256 = ProposalReport::FileFingerprint(proposta);
-        if (!sha256)
-            return Fail(ProposalMessages::OpenFailed());
+        if (modelo.Zip.Restored)
+            std::fputs((QStringLiteral("Uma gravação interrompida de %1 foi desfeita: o arquivo "
+                                       "voltou ao conteúdo anterior.\n")
+                            .arg(proposta))
+                           .toLocal8Bit()
+                           .constData(),
+                       stderr);
         if (ProposalVersion::IsNewer(modelo.Versao, modelo.SubVersao))
             return Fail(ProposalMessages::Outdated());
 
         ProposalReport::Document documento = ProposalReport::FromModel(modelo);
         documento.fileName = QFileInfo(proposta).fileName();
-        documento.sha256 = *sha256;
+        // The fingerprint of the very bytes that were read and shown.
+        documento.sha256 = QString::fromLatin1(modelo.Zip.Identity.sha256.toHex());
         documento.draft = false;
         documento.generatedAt = QDateTime::currentDateTime();
         QString erro;
         if (!ProposalReport::WritePdf(documento, saida, &erro))
             return Fail(QStringLiteral("Não foi possível gravar o PDF em %1: %2").arg(saida, erro));
         return 0;
+    } catch (const std::bad_alloc&) {
+        return Fail(
+            QStringLiteral("O arquivo %1 é grande demais para o Ofertis: falta memória para "
+                           "gerar o PDF.")
+                .arg(proposta));
     } catch (const std::exception& error) {
         return Fail(QString::fromUtf8(error.what()));
     }

@@ -55,6 +55,8 @@ struct Document
     // True when what is shown differs from the saved file: the document then
     // says so on every page and carries no fingerprint.
     bool draft = false;
+    // A draft because the file on disk no longer holds the bytes shown.
+    bool changedOnDisk = false;
     // The SHA-256 of the saved file's bytes, in lowercase hexadecimal.
     QString sha256;
     QDateTime generatedAt;
@@ -88,6 +90,9 @@ std::optional<QString> FileFingerprint(const QString& path, QString* error = nul
 inline constexpr char kDraftNotice[] =
     "RASCUNHO: há alterações não salvas. Este documento difere do arquivo salvo "
     "e não tem impressão digital.";
+inline constexpr char kChangedOnDiskNotice[] =
+    "RASCUNHO: o arquivo no disco mudou depois de aberto ou salvo no Ofertis. Este documento "
+    "pode diferir dele e não tem impressão digital.";
 inline constexpr char kFingerprintLabel[] = "SHA-256 do arquivo salvo:";
 
 } // namespace ProposalReport

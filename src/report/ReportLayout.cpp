@@ -1,6 +1,7 @@
 #include "report/ReportLayout.h"
 
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QPagedPaintDevice>
 #include <QTextLayout>
 
@@ -35,6 +36,26 @@ QString ForLayout(const QString& text)
     result.replace(QLatin1Char('\n'), QChar::LineSeparator);
     result.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return result;
+}
+
+// The longest text the document lays out, in UTF-16 code units: no proposal
+// holds more in one value; a longer one is cut, and says so.
+constexpr qsizetype kMaxText = 65536 + 64;
+// Text is handed to the text layout this many code units at a time, so that
+// the time it takes stays linear in the text however long a run without a
+// break opportunity is.
+constexpr qsizetype kChunk = 2048;
+
+QString Bounded(const QString& text)
+{
+    if (text.size() <= kMaxText)
+        return text;
+    qsizetype cut = kMaxText;
+    if (text[cut - 1].isHighSurrogate())
+        --cut;
+    return text.left(cut) +
+           QStringLiteral(" […] (texto cortado: passa de %1 caracteres)")
+               .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(qlonglong(kMaxText)));
 }
 
 } // namespace
@@ -85,12 +106,13 @@ Layout::Layout(const Document& document, QPagedPaintDevice& device)
 
     // The draft notice, in a box at the top of every page.
     if (document.draft) {
-        banner_ =
-            MakeText(QString::fromUtf8(kDraftNotice), MakeFont(10, true), width_ - 2 * pad_, kRed);
+        banner_ = MakeText(
+            QString::fromUtf8(document.changedOnDisk ? kChangedOnDiskNotice : kDraftNotice),
+            MakeFont(10, true), width_ - 2 * pad_, kRed);
         bannerHeight_ = banner_.Height() + 2 * pad_;
     }
-    runningHead_ = MakeText(licitacao + QStringLiteral(" · ") + document.entity +
-                                QStringLiteral(" · Fornecedor: ") + nome,
+    runningHead_ = MakeText(licitacao + QStringLiteral(" · ") + document.entity.left(kChunk) +
+                                QStringLiteral(" · Fornecedor: ") + nome.left(kChunk),
                             small_, 1e9, kGray);
     runningHead_.lines.resize(1);
 
@@ -153,25 +175,43 @@ Text Layout::MakeText(const QString& text, const QFont& font, double width,
     result.font = font;
     result.color = color;
     // Composed accents: one glyph each, drawn whole without shaping.
-    result.text = text.normalized(QString::NormalizationForm_C);
+    result.text = Bounded(text).normalized(QString::NormalizationForm_C);
     const QFontMetricsF metrics(font, &device_);
     result.lineHeight = metrics.lineSpacing();
     result.ascent = metrics.ascent();
 
-    QTextLayout layout(result.text, font, &device_);
-    layout.setCacheEnabled(false);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        result.lines.emplace_back(line.textStart(), line.textLength());
+    // A chunk at a time: the lines of each but the last line, which starts
+    // the next chunk (all of them at the text's end).
+    const qsizetype size = result.text.size();
+    qsizetype from = 0;
+    while (from < size) {
+        qsizetype to = std::min(size, from + kChunk);
+        if (to < size && result.text[to - 1].isHighSurrogate())
+            --to;
+        QTextLayout layout(result.text.mid(from, to - from), font, &device_);
+        layout.setCacheEnabled(false);
+        layout.setTextOption(option);
+        std::vector<std::pair<int, int>> lines;
+        layout.beginLayout();
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            lines.emplace_back(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        if (to < size && lines.size() > 1 && lines.back().first > 0)
+            lines.pop_back();
+        qsizetype next = to;
+        for (const auto& [start, length] : lines) {
+            result.lines.emplace_back(int(from + start), length);
+            next = from + start + length;
+        }
+        from = to == size ? size : std::max(next, from + 1);
     }
-    layout.endLayout();
     if (result.lines.empty())
         result.lines.emplace_back(0, 0);
     return result;

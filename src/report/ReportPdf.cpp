@@ -1,12 +1,15 @@
 #include "report/ReportPdf.h"
 
+#include "file/SafeFile.h"
 #include "report/ReportLayout.h"
 
 #include <QBuffer>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+
+#include <memory>
+#include <new>
 
 namespace ProposalReport {
 namespace {
@@ -33,41 +36,57 @@ void SetUpPage(QPagedPaintDevice& device)
 int Render(const Document& document, QPagedPaintDevice& device)
 {
     const Layout layout(document, device);
-    QPainter painter;
-    if (!painter.begin(&device))
+    auto painter = std::make_unique<QPainter>();
+    if (!painter->begin(&device))
         return 0;
-    painter.setRenderHint(QPainter::Antialiasing);
-    layout.Paint(painter);
-    painter.end();
+    try {
+        painter->setRenderHint(QPainter::Antialiasing);
+        layout.Paint(*painter);
+        painter->end();
+    } catch (const std::bad_alloc&) {
+        try {
+            painter->end();
+        } catch (const std::bad_alloc&) {
+            // Ending it again in its destructor would abort the program: it
+            // is let go instead, as the memory has run out anyway.
+            (void)painter.release();
+        }
+        throw;
+    }
     return layout.PageCount();
 }
 
 bool WritePdf(const Document& document, const QString& path, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
     int pages = 0;
-    {
-        QPdfWriter writer(&file);
-        SetUpPdf(writer, document);
-        pages = Render(document, writer);
-    }
-    if (pages == 0 || file.error() != QFileDevice::NoError) {
+    QByteArray bytes;
+    try {
+        bytes = PdfBytes(document, &pages);
+    } catch (const std::bad_alloc&) {
         if (error)
-            *error = pages == 0 ? QStringLiteral("o PDF não pôde ser gerado") : file.errorString();
-        file.cancelWriting();
+            *error = QStringLiteral("falta memória para gerar o PDF");
         return false;
     }
-    if (!file.commit()) {
+    if (pages == 0) {
         if (error)
-            *error = file.errorString();
+            *error = QStringLiteral("o PDF não pôde ser gerado");
         return false;
     }
-    return true;
+    FileError failure;
+    if (SafeFile::WriteWhole(path, bytes, &failure))
+        return true;
+    if (error) {
+        if (failure.cause == FileFailure::FolderInPlace)
+            *error = QStringLiteral("existe uma pasta com esse nome");
+        else if (failure.cause == FileFailure::FolderMissing)
+            *error = QStringLiteral("a pasta %1 não existe").arg(QuotedPath(failure.path));
+        else if (failure.cause == FileFailure::CreateDenied)
+            *error = QStringLiteral("sem permissão para criar arquivos na pasta %1")
+                         .arg(QuotedPath(failure.path));
+        else
+            *error = SystemErrorText(failure.error);
+    }
+    return false;
 }
 
 QByteArray PdfBytes(const Document& document, int* pages)

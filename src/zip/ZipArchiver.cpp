@@ -267,6 +267,12 @@ bool ZipArchiver::FirstEntry()
 
 bool ZipArchiver::NextEntry()
 {
+    // The last entry ends the list: minizip would read past it in an archive
+    // of exactly 65,535 entries, taking that count for an overflowed one.
+    unz64_file_pos position{};
+    if (unzGetFilePos64(zip_->getUnzFile(), &position) == UNZ_OK &&
+        position.num_of_file + 1 >= ZPOS64_T(EntryCount()))
+        return false;
     return zip_->goToNextFile();
 }
 
@@ -368,25 +374,43 @@ QByteArray ZipArchiver::ExtractToBytes(const QString& FileName)
     if (state_ != State::Reading)
         throw Exception(QStringLiteral("O arquivo compactado não está aberto para leitura."));
 
-    // The first entry whose name, in stored form, is FileName in stored form,
-    // compared without regard to case.
+    // The entry whose name, in stored form, is FileName in stored form,
+    // compared without regard to case; two such entries make the archive
+    // ambiguous, as other tools would read the one of the exact name.
     const QString wanted = StoredName(FileName);
     const int count = EntryCount();
     if (count < 0)
         throw DamagedEntry(FileName);
     EntryInfo entry;
-    bool found = false;
-    for (bool more = count > 0 && FirstEntry(); more && !found; more = !found && NextEntry()) {
-        if (!CurrentEntry(entry, false))
+    EntryInfo candidate;
+    int matches = 0;
+    int index = 0;
+    int found = 0;
+    for (bool more = count > 0 && FirstEntry(); more; more = NextEntry(), ++index) {
+        if (!CurrentEntry(candidate, false))
             throw DamagedEntry(FileName);
-        found = StoredName(entry.name).compare(wanted, Qt::CaseInsensitive) == 0;
+        if (StoredName(candidate.name).compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        if (++matches > 1)
+            throw EZipError(ZipFailure::Ambiguous,
+                            QStringLiteral("O arquivo %1 tem mais de um item chamado %2 (%3 e %4, "
+                                           "sem distinguir maiúsculas de minúsculas).")
+                                .arg(ArchiveName(), Quoted(FileName), Quoted(entry.name),
+                                     Quoted(candidate.name)));
+        entry = candidate;
+        found = index;
     }
-    if (!found && !EntriesIntact())
+    if (!EntriesIntact())
         throw DamagedEntry(FileName);
-    if (!found)
+    if (matches == 0)
         throw EZipError(ZipFailure::Missing,
                         QStringLiteral("O item %1 não foi encontrado no arquivo %2.")
                             .arg(Quoted(FileName), ArchiveName()));
+    bool there = FirstEntry();
+    for (int at = 0; there && at < found; ++at)
+        there = NextEntry();
+    if (!there)
+        throw DamagedEntry(FileName);
     // Messages name the entry as asked for.
     entry.name = FileName;
     CheckEntry(entry, MaxEntrySize);

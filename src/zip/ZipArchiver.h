@@ -128,10 +128,12 @@ public:
     // below BaseDir, which is created when missing: sub-folders are created
     // from the stored paths, existing files replaced (read-only ones too),
     // and stored Unix permissions (less the process's umask, as for any new
-    // file; or the MS-DOS read-only bit) and modification times restored.
+    // file or folder; or the MS-DOS read-only bit) and modification times
+    // restored, a folder's through its handle once all inside it is written.
     //
     // Before anything is written, the archive is refused when an entry's name
-    // is absolute or climbs out of the folder with "..", when an entry
+    // is absolute, climbs out of the folder with "..", or leads out of it
+    // through a link already there, when an entry
     // declares more than MaxCompressionRatio times its stored size, or when
     // the selected entries declare more than MaxExtractSize in all. Entries
     // are streamed to disk, whatever their size (MaxEntrySize does not
@@ -153,13 +155,13 @@ public:
     // Writes the plain bytes of the entry named FileName to Stream. Names are
     // compared in the form AddFromStream stores them (backslashes as forward
     // slashes, a trailing one dropped), on both sides, without regard to
-    // case; the first entry that matches is read. The entry is held in memory
-    // until it has passed every check, so one declared larger than
-    // MaxEntrySize (256 MiB) is refused before anything is read. A missing
-    // entry, a wrong password, a damaged or incomplete entry, one that
-    // inflates past its declared size and a CRC that does not match are
-    // errors; nothing is written to Stream then. Entries stored without
-    // encryption are read whatever the password.
+    // case; two entries that match make the archive ambiguous
+    // (ZipFailure::Ambiguous), as other tools would read the exact name. The entry is held in
+    // memory until it has passed every check, so one declared larger than MaxEntrySize (256 MiB) is
+    // refused before anything is read. A missing entry, a wrong password, a damaged or incomplete
+    // entry, one that inflates past its declared size and a CRC that does not match are errors;
+    // nothing is written to Stream then. Entries stored without encryption are read whatever the
+    // password.
     void ExtractToStream(const QString& FileName, QIODevice& Stream);
     // The same, returning the plain bytes: they are read into one buffer
     // sized from the entry's declared size.

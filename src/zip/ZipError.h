@@ -12,6 +12,7 @@ enum class ZipFailure
     Missing,     // no entry of that name
     Unsupported, // a compression or encryption method the archiver lacks
     TooLarge,
+    Ambiguous, // more than one entry of that name, compared without regard to case
 };
 
 // An archiver failure: the message for the user, and its cause.

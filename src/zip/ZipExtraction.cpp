@@ -102,6 +102,38 @@ std::optional<FileTime> ModifiedTime(const EntryInfo& entry)
     return modified;
 }
 
+// The stored Unix permissions of an entry made on Unix, when it has them.
+std::optional<quint32> StoredMode(const EntryInfo& entry)
+{
+    const quint32 stored = entry.external >> 16;
+    if (entry.madeBy >> 8 == 3 && stored != 0 && (stored & UnixTypeMask) != UnixLink)
+        return stored & 0777;
+    return std::nullopt;
+}
+
+// The first link met on the way from root (a canonical path) through the
+// folders parts that leads out of root or to no folder; empty when there is
+// none. Where the way ends in folders not made yet, no link can lie.
+QString LinkLeadingOut(const QString& root, const QStringList& parts)
+{
+    QString current = root;
+    for (const QString& part : parts) {
+        const QString next = current + QLatin1Char('/') + part;
+        const QFileInfo info(next);
+        if (info.isSymLink()) {
+            const QString real = info.canonicalFilePath();
+            if (real.isEmpty() || !info.isDir() || !IsInside(real, root))
+                return next;
+            current = real;
+        } else if (!info.exists()) {
+            break;
+        } else {
+            current = next;
+        }
+    }
+    return QString();
+}
+
 bool IsFolderEntry(const EntryInfo& entry, const QString& path)
 {
     const bool unixHost = entry.madeBy >> 8 == 3;
@@ -139,6 +171,9 @@ void ZipArchiver::ExtractFiles(const QString& FileMask, int SearchAttr,
     };
     std::vector<Planned> plan;
     quint64 total = 0;
+    // Links already in the folder are followed as the extraction would.
+    const QString existingRoot =
+        QFileInfo::exists(root) ? QFileInfo(root).canonicalFilePath() : root;
     const int count = EntryCount();
     if (count < 0)
         throw damaged();
@@ -180,6 +215,13 @@ void ZipArchiver::ExtractFiles(const QString& FileMask, int SearchAttr,
         }
         if (parts.isEmpty())
             continue;
+        const QString through =
+            LinkLeadingOut(existingRoot, folder ? parts : parts.first(parts.size() - 1));
+        if (!through.isEmpty())
+            throw Exception(
+                QStringLiteral("O item %1 seria gravado fora da pasta %2, através do vínculo %3; "
+                               "nada foi extraído.")
+                    .arg(Quoted(name), Quoted(root), Quoted(through)));
         const QString matched =
             mask.contains(QLatin1Char('/')) ? parts.join(QLatin1Char('/')) : parts.last();
         if (!include.Matches(matched) || exclude.Matches(matched))
@@ -214,8 +256,15 @@ void ZipArchiver::ExtractFiles(const QString& FileMask, int SearchAttr,
     if (!rootHandle.IsOpen())
         ThrowFileError(FileFailure::OpenFolder, rootHandle.Error(), root);
 
-    // Folders get their times once everything inside them is written.
-    std::vector<std::pair<QString, FileTime>> folderTimes;
+    // Folders get their modes and times once everything inside them is
+    // written, through their handles.
+    struct FolderFinish
+    {
+        OpenFolder folder;
+        std::optional<quint32> mode;
+        std::optional<FileTime> modified;
+    };
+    std::vector<FolderFinish> folders;
     std::size_t next = 0;
     index = 0;
     for (bool more = !plan.empty() && FirstEntry(); more && next < plan.size();
@@ -232,8 +281,10 @@ void ZipArchiver::ExtractFiles(const QString& FileMask, int SearchAttr,
             planned.folder ? planned.parts : planned.parts.first(planned.parts.size() - 1),
             planned.name);
         if (planned.folder) {
-            if (const auto modified = ModifiedTime(entry))
-                folderTimes.emplace_back(folder.path, *modified);
+            const std::optional<quint32> mode = StoredMode(entry);
+            const std::optional<FileTime> modified = ModifiedTime(entry);
+            if (mode || modified)
+                folders.push_back({{folder.handle.Duplicate(), folder.path}, mode, modified});
             continue;
         }
         ExtractCurrentTo(entry, folder.handle, folder.path, planned.parts.last());
@@ -241,9 +292,16 @@ void ZipArchiver::ExtractFiles(const QString& FileMask, int SearchAttr,
     if (next != plan.size() || !EntriesIntact())
         throw damaged();
 
-    for (const auto& [folder, modified] : folderTimes) {
-        if (const int error = SetModifiedTime(folder, modified))
-            ThrowFileError(FileFailure::FolderTime, error, folder);
+    for (const FolderFinish& finish : folders) {
+        const FolderHandle& handle = finish.folder.handle;
+        if (!handle.IsOpen())
+            ThrowFileError(FileFailure::OpenFolder, handle.Error(), finish.folder.path);
+        if (finish.mode)
+            if (const int error = handle.SetMode(*finish.mode))
+                ThrowFileError(FileFailure::FolderMode, error, finish.folder.path);
+        if (finish.modified)
+            if (const int error = handle.SetModifiedTime(*finish.modified))
+                ThrowFileError(FileFailure::FolderTime, error, finish.folder.path);
     }
 }
 
@@ -258,10 +316,7 @@ void ZipArchiver::ExtractCurrentTo(const EntryInfo& entry, const FolderHandle& f
     // Stored Unix permissions, without set-user-ID, set-group-ID and sticky
     // bits. A link is written as a plain file holding its target, with the
     // default permissions.
-    std::optional<quint32> mode;
-    const quint32 stored = entry.external >> 16;
-    if (entry.madeBy >> 8 == 3 && stored != 0 && (stored & UnixTypeMask) != UnixLink)
-        mode = stored & 0777;
+    const std::optional<quint32> mode = StoredMode(entry);
     const bool readOnly = entry.external & DosReadOnly;
 
     PartialFile out(folder);

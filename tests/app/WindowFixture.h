@@ -5,7 +5,6 @@
 #include "ScriptedFileDialog.h"
 #include "ScriptedMessageBox.h"
 #include "TestFiles.h"
-#include "model/AnswersTable.h"
 #include "app/MaskEdit.h"
 #include "app/Ufrmprincipal.h"
 #include "data/MemTable.h"
@@ -13,6 +12,7 @@
 #include "grid/GridColumn.h"
 #include "grid/GridModel.h"
 #include "grid/GridTableView.h"
+#include "model/AnswersTable.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
 
 #include <QAction>

@@ -6,8 +6,8 @@
 #include "TestFiles.h"
 #include "WindowFixture.h"
 #include "app/CommandLine.h"
-#include "report/PdfExport.h"
 #include "model/ProposalSettings.h"
+#include "report/PdfExport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -256,6 +256,29 @@ private Q_SLOTS:
         QCOMPARE(ReadAll(pdf), QByteArrayLiteral("PDF anterior"));
         QCOMPARE(FilesIn(folder.path()), before);
         QCOMPARE(ReadAll(proposal), proposalBytes);
+    }
+
+    // Qt's own reason would be English ("Unknown error", "File too large").
+    void aFullDiskIsSaidInPortuguese()
+    {
+        QTemporaryDir folder;
+        const QString proposal = WriteProposal(folder.path(), QStringLiteral("p.Ofertis"), 60);
+        const QString pdf = folder.filePath(QStringLiteral("saida.pdf"));
+        Outcome outcome;
+        {
+            const FileSizeLimit full(8192);
+            outcome = Ofertis({QStringLiteral("--pdf"), proposal, pdf});
+        }
+        QCOMPARE(outcome.code, 1);
+        QCOMPARE(outcome.err, QStringLiteral("Não foi possível gravar o PDF em %1: o arquivo "
+                                             "passaria do tamanho máximo permitido\n")
+                                  .arg(pdf));
+        outcome = Ofertis({QStringLiteral("--pdf"), proposal,
+                           folder.filePath(QStringLiteral("não existe/saida.pdf"))});
+        QCOMPARE(outcome.err, QStringLiteral("Não foi possível gravar o PDF em %1: a pasta \"%2\" "
+                                             "não existe\n")
+                                  .arg(folder.filePath(QStringLiteral("não existe/saida.pdf")),
+                                       folder.filePath(QStringLiteral("não existe"))));
     }
 
     void aWrongCommandLineGetsTheUsage()

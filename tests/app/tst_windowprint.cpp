@@ -6,8 +6,8 @@
 #include "TestFiles.h"
 #include "WindowFixture.h"
 #include "app/FileDialog.h"
-#include "report/ProposalReport.h"
 #include "model/ProposalSettings.h"
+#include "report/ProposalReport.h"
 
 #include <QDir>
 #include <QMenu>
@@ -204,6 +204,36 @@ private Q_SLOTS:
         // Exporting changes nothing in the window or the file.
         QVERIFY(!w.SaveEnabled());
         QCOMPARE(Sha256sum(path), expected);
+    }
+
+    // The fingerprint is of the bytes the window read: once another file
+    // took the proposal's place, the record says it may differ from it.
+    void aFileReplacedFromOutsideMakesADraft()
+    {
+        const QString path = WriteProposal(QStringLiteral("trocada.Ofertis"));
+        const QString opened = Sha256sum(path);
+        Window w;
+        ScriptedSaveDialog save;
+        w.Open(path);
+        const QString replacement = dir.filePath(QStringLiteral("substituta.Ofertis"));
+        QVERIFY(QFile::copy(path, replacement));
+        {
+            QFile file(replacement);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("x");
+        }
+        QCOMPARE(::rename(QFile::encodeName(replacement).constData(),
+                          QFile::encodeName(path).constData()),
+                 0);
+        const QString pdf = dir.filePath(QStringLiteral("trocada.pdf"));
+        Export(w, save, pdf);
+        QCOMPARE(w.boxes.count(), 0);
+        const QString text = PdfText(pdf);
+        QVERIFY(Squeezed(text).contains(
+            Squeezed(QString::fromUtf8(ProposalReport::kChangedOnDiskNotice))));
+        QVERIFY(Fingerprints(text).isEmpty());
+        QVERIFY(!text.contains(opened));
+        QVERIFY(!text.contains(Sha256sum(path)));
     }
 
     void anUnsavedEditMakesADraftUntilSaved()

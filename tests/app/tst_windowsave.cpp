@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -424,6 +425,63 @@ private Q_SLOTS:
         w.Save();
         QCOMPARE(w.boxes.count(), 2);
         QVERIFY(!w.SaveEnabled());
+    }
+
+    // Changes the earlier identity missed: a link's target changed or
+    // replaced, and another content put with the old size and time.
+    void changesBehindALinkOrTheTimeAskFirst_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("the link's target rewritten")
+            << QStringLiteral("target") << QStringLiteral("foi alterado por outro programa");
+        QTest::newRow("the link pointed elsewhere")
+            << QStringLiteral("repointed") << QStringLiteral("foi substituído por outro arquivo");
+        QTest::newRow("same size and time put back")
+            << QStringLiteral("same time") << QStringLiteral("foi alterado por outro programa");
+    }
+    void changesBehindALinkOrTheTimeAskFirst()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, cause);
+        const QString target = WriteProposal(QStringLiteral("alvo-%1.Ofertis").arg(change));
+        const QString other = WriteProposal(QStringLiteral("outro-%1.Ofertis").arg(change),
+                                            QString(), QStringLiteral("Outro Fornecedor Ltda"));
+        const QString link = dir.filePath(QStringLiteral("atalho-%1.Ofertis").arg(change));
+        QVERIFY(QFile::link(target, link));
+        const QString path = change == QStringLiteral("same time") ? target : link;
+        Window w;
+        w.Open(path);
+        w.TypeDocumento(QStringLiteral("11222333000181"));
+        w.TypeNome(QStringLiteral("Empresa"));
+        const QByteArray otherBytes = ReadAll(other);
+        struct stat was
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &was), 0);
+        if (change == QStringLiteral("repointed")) {
+            QVERIFY(QFile::remove(link));
+            QVERIFY(QFile::link(other, link));
+        } else {
+            QTest::qSleep(20);
+            // Another proposal of the same size, written in the file itself.
+            QByteArray bytes = otherBytes;
+            bytes.resize(qsizetype(was.st_size), ' ');
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(file.write(bytes), bytes.size());
+            file.close();
+            if (change == QStringLiteral("same time")) {
+                const timespec times[2] = {was.st_atim, was.st_mtim};
+                QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0), 0);
+            }
+        }
+        w.boxes.setNextAnswer(MessageBox::IdNo);
+        w.Save();
+        QCOMPARE(w.boxes.count(), 1);
+        QCOMPARE(w.boxes.last().caption, QStringLiteral("Confirmação"));
+        QVERIFY2(w.boxes.last().text.contains(cause), qPrintable(w.boxes.last().text));
+        QVERIFY(w.SaveEnabled());
     }
 
     // Every name of a hard-linked proposal sees the saved one; the owner,

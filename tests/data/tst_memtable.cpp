@@ -1,7 +1,7 @@
-#include "model/AnswersTable.h"
 #include "data/DataSource.h"
 #include "data/MemTable.h"
 #include "data/TableObserver.h"
+#include "model/AnswersTable.h"
 #include "rtl/Exceptions.h"
 
 #include <QTest>

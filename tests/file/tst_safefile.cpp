@@ -1,14 +1,24 @@
 #include "Raised.h"
 #include "TestFiles.h"
 #include "file/FileError.h"
+#include "file/Process.h"
 #include "file/SafeFile.h"
+#include "file/SaveJournal.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -17,6 +27,62 @@ QStringList Names(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                                   QDir::Name);
+}
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// The cause of the EFileError that action raises.
+template <typename Action> std::optional<FileError> FailureOf(Action action)
+{
+    try {
+        action();
+    } catch (const EFileError& error) {
+        return error.Error();
+    }
+    return std::nullopt;
+}
+
+// A POSIX access ACL (the system.posix_acl_access value): the owner's,
+// group's and others' permissions, one named user's, and the mask.
+QByteArray AccessAcl(quint16 owner, quint16 group, quint16 other, quint32 user, quint16 userPerm,
+                     quint16 mask)
+{
+    QByteArray acl;
+    const auto put32 = [&](quint32 v) {
+        acl.append(reinterpret_cast<const char*>(&v), 4);
+    };
+    const auto entry = [&](quint16 tag, quint16 perm, quint32 id) {
+        acl.append(reinterpret_cast<const char*>(&tag), 2);
+        acl.append(reinterpret_cast<const char*>(&perm), 2);
+        put32(id);
+    };
+    put32(2);                        // version
+    entry(0x01, owner, quint32(-1)); // ACL_USER_OBJ
+    entry(0x02, userPerm, user);     // ACL_USER
+    entry(0x04, group, quint32(-1)); // ACL_GROUP_OBJ
+    entry(0x10, mask, quint32(-1));  // ACL_MASK
+    entry(0x20, other, quint32(-1)); // ACL_OTHER
+    return acl;
+}
+
+QByteArray Attribute(const QString& path, const char* name)
+{
+    QByteArray value(4096, '\0');
+    const ssize_t n = ::getxattr(Native(path).constData(), name, value.data(), value.size());
+    return n < 0 ? QByteArray() : value.left(n);
+}
+
+QString changedPath;
+void AppendWhileRead(const QString& path)
+{
+    if (path == changedPath) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("mais");
+    }
 }
 
 } // namespace
@@ -133,6 +199,218 @@ private Q_SLOTS:
         const QString missing = dir.filePath(QStringLiteral("nada"));
         QCOMPARE(MessageOf([&] { SafeFile::ReadWhole(missing); }),
                  QStringLiteral("O arquivo \"%1\" não existe.").arg(missing));
+    }
+
+    void readWholeRefusesALargeFileBeforeReadingIt()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("enorme.Ofertis"));
+        WriteAll(path, QByteArrayLiteral("PK\x03\x04"));
+        // 3 GiB, sparse: nothing but its first bytes is on disk.
+        QVERIFY(QFile::resize(path, qint64(3) << 30));
+        const auto failure = FailureOf([&] { SafeFile::ReadWhole(path); });
+        QVERIFY(failure);
+        QCOMPARE(failure->cause, FileFailure::TooLarge);
+        QCOMPARE(failure->Message(),
+                 QStringLiteral("O arquivo \"%1\" é grande demais para o Ofertis: tem "
+                                "3.221.225.472 bytes (3,0 GiB), e o Ofertis abre arquivos de até "
+                                "258 MiB.")
+                     .arg(path));
+        // Just below the limit, it is read.
+        QVERIFY(QFile::resize(path, 4096));
+        QCOMPARE(SafeFile::ReadWhole(path, nullptr, 4096).size(), 4096);
+        QCOMPARE(FailureOf([&] { SafeFile::ReadWhole(path, nullptr, 4095); })->cause,
+                 FileFailure::TooLarge);
+    }
+
+    void readWholeRefusesAFileChangedWhileRead()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.Ofertis"));
+        WriteAll(path, QByteArray(100000, 'a'));
+        changedPath = path;
+        SafeFile::SetAfterReadHook(AppendWhileRead);
+        const auto failure = FailureOf([&] { SafeFile::ReadWhole(path); });
+        SafeFile::SetAfterReadHook(nullptr);
+        QVERIFY(failure);
+        QCOMPARE(failure->cause, FileFailure::ChangedWhileReading);
+        QCOMPARE(failure->Message(),
+                 QStringLiteral("O arquivo \"%1\" mudou durante a leitura: outro programa o "
+                                "alterou. Abra-o de novo.")
+                     .arg(path));
+    }
+
+    // The identity is the file the bytes came from: a link's target, which
+    // the link pointed elsewhere afterwards does not hide.
+    void aLinkIsFollowedOnceAndItsTargetKept()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("alvo.Ofertis"));
+        const QString other = dir.filePath(QStringLiteral("outro.Ofertis"));
+        const QString link = dir.filePath(QStringLiteral("atalho.Ofertis"));
+        WriteAll(target, QByteArrayLiteral("proposta"));
+        WriteAll(other, QByteArrayLiteral("proposta"));
+        QVERIFY(QFile::link(target, link));
+        SafeFile::ReadNote note;
+        QCOMPARE(SafeFile::ReadWhole(link, &note), QByteArrayLiteral("proposta"));
+        QCOMPARE(note.identity.inode, FileIdentity::OfTarget(target).inode);
+        // The name read was a link; the identity is its target's.
+        QVERIFY(note.identity.symbolicLink);
+        QCOMPARE(note.identity.ChangeOnDisk(link), QString());
+
+        QVERIFY(QFile::remove(link));
+        QVERIFY(QFile::link(other, link));
+        QCOMPARE(note.identity.ChangeOnDisk(link),
+                 QStringLiteral("foi substituído por outro arquivo"));
+        const auto failure =
+            FailureOf([&] { SafeFile::Replace(link, QByteArrayLiteral("nova"), &note.identity); });
+        QVERIFY(failure);
+        QCOMPARE(failure->cause, FileFailure::ChangedSinceRead);
+        QCOMPARE(ReadAll(other), QByteArrayLiteral("proposta"));
+        QCOMPARE(Names(dir.path()),
+                 (QStringList{QStringLiteral("alvo.Ofertis"), QStringLiteral("atalho.Ofertis"),
+                              QStringLiteral("outro.Ofertis")}));
+    }
+
+    // Another program rewrote the file with bytes of the same size and put
+    // its time back: the content's digest tells.
+    void sameSizeAndTimeRestoredIsStillAChange()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.Ofertis"));
+        WriteAll(path, QByteArrayLiteral("conteúdo A"));
+        SafeFile::ReadNote note;
+        SafeFile::ReadWhole(path, &note);
+        QCOMPARE(note.identity.ChangeOnDisk(path), QString());
+        struct stat was
+        {
+        };
+        QCOMPARE(::stat(Native(path).constData(), &was), 0);
+        QTest::qSleep(20);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(QByteArrayLiteral("conteúdo B")), qint64(11));
+        file.close();
+        const timespec times[2] = {was.st_atim, was.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, Native(path).constData(), times, 0), 0);
+        QCOMPARE(note.identity.ChangeTo(FileIdentity::OfTarget(path)), QString());
+        QCOMPARE(note.identity.ChangeOnDisk(path),
+                 QStringLiteral("foi alterado por outro programa"));
+        const auto failure =
+            FailureOf([&] { SafeFile::Replace(path, QByteArrayLiteral("nova"), &note.identity); });
+        QVERIFY(failure);
+        QCOMPARE(failure->Message(),
+                 QStringLiteral("O arquivo \"%1\" foi alterado por outro programa depois de "
+                                "aberto; nada foi gravado nele.")
+                     .arg(path));
+        QCOMPARE(ReadAll(path), QByteArrayLiteral("conteúdo B"));
+        QCOMPARE(Names(dir.path()), QStringList{QStringLiteral("p.Ofertis")});
+
+        // Touched without a change: saved.
+        SafeFile::ReadWhole(path, &note);
+        QCOMPARE(::utimensat(AT_FDCWD, Native(path).constData(), times, 0), 0);
+        SafeFile::Replace(path, QByteArrayLiteral("nova"), &note.identity);
+        QCOMPARE(ReadAll(path), QByteArrayLiteral("nova"));
+    }
+
+    void replaceKeepsExtendedAttributesAndTheAcl()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.Ofertis"));
+        WriteAll(path, QByteArrayLiteral("antigo"));
+        QCOMPARE(::chmod(Native(path).constData(), 0640), 0);
+        const QByteArray acl = AccessAcl(6, 4, 0, 12345, 6, 4);
+        if (::setxattr(Native(path).constData(), "user.ofertis", "marca", 5, 0) != 0 ||
+            ::setxattr(Native(path).constData(), "system.posix_acl_access", acl.constData(),
+                       size_t(acl.size()), 0) != 0)
+            QSKIP("the file system keeps no extended attributes or ACLs");
+        struct stat was
+        {
+        };
+        QCOMPARE(::stat(Native(path).constData(), &was), 0);
+
+        SafeFile::Replace(path, QByteArrayLiteral("novo"));
+        QCOMPARE(ReadAll(path), QByteArrayLiteral("novo"));
+        QCOMPARE(Attribute(path, "user.ofertis"), QByteArrayLiteral("marca"));
+        QCOMPARE(Attribute(path, "system.posix_acl_access"), acl);
+        struct stat now
+        {
+        };
+        QCOMPARE(::stat(Native(path).constData(), &now), 0);
+        QCOMPARE(now.st_mode, was.st_mode);
+        QVERIFY(now.st_ino != was.st_ino);
+    }
+
+    // A save running meanwhile holds its temporary file: no other save's
+    // cleanup removes it; a killed save's file, held by no one, goes.
+    void leftoversGoUnlessASaveHoldsThem()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.Ofertis"));
+        WriteAll(path, QByteArrayLiteral("antigo"));
+        const QString held = dir.filePath(QStringLiteral(".p.Ofertis.00000000000000aa.tmp"));
+        const QString left = dir.filePath(QStringLiteral(".p.Ofertis.00000000000000bb.tmp"));
+        WriteAll(held, QByteArrayLiteral("de outra gravação"));
+        WriteAll(left, QByteArrayLiteral("de uma gravação interrompida"));
+        const int lock = ::open(Native(held).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(lock >= 0);
+        QCOMPARE(::flock(lock, LOCK_EX), 0);
+        SafeFile::Replace(path, QByteArrayLiteral("novo"));
+        ::close(lock);
+        QCOMPARE(ReadAll(held), QByteArrayLiteral("de outra gravação"));
+        QVERIFY(!QFileInfo::exists(left));
+    }
+
+    // A rewrite in place killed midway: its journal puts the old bytes back at
+    // the next read, which says so.
+    void anInterruptedRewriteIsUndoneByTheNextRead()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir journals;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(journals.path()));
+        const QString path = dir.filePath(QStringLiteral("p.Ofertis"));
+        const QString other = dir.filePath(QStringLiteral("vinculo.Ofertis"));
+        const QByteArray old(50000, 'o');
+        WriteAll(path, old);
+        QCOMPARE(::link(Native(path).constData(), Native(other).constData()), 0);
+        const FileIdentity identity = FileIdentity::OfTarget(path);
+        {
+            int error = 0;
+            SaveJournal journal =
+                SaveJournal::Begin(path, identity.device, identity.inode, old, &error);
+            QVERIFY(journal.IsOpen());
+            QCOMPARE(QDir(SafeFile::JournalFolder()).entryList(QDir::Files).size(), 1);
+            // Half rewritten when the process dies (the journal's lock goes).
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.write(QByteArray(100, 'n'));
+        }
+        SafeFile::ReadNote note;
+        QCOMPARE(SafeFile::ReadWhole(other, &note), old);
+        QVERIFY(note.restored);
+        QVERIFY(QDir(SafeFile::JournalFolder()).isEmpty());
+        SafeFile::ReadWhole(other, &note);
+        QVERIFY(!note.restored);
+
+        // A whole rewrite in place leaves no journal.
+        SafeFile::Replace(path, QByteArrayLiteral("novo"));
+        QCOMPARE(ReadAll(other), QByteArrayLiteral("novo"));
+        QVERIFY(QDir(SafeFile::JournalFolder()).isEmpty());
+        QCOMPARE(Names(dir.path()),
+                 (QStringList{QStringLiteral("p.Ofertis"), QStringLiteral("vinculo.Ofertis")}));
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    void coreDumpsAreDisabled()
+    {
+        Process::DisableCoreDumps();
+        rlimit core{};
+        QCOMPARE(::getrlimit(RLIMIT_CORE, &core), 0);
+        QCOMPARE(core.rlim_cur, rlim_t(0));
+        QCOMPARE(core.rlim_max, rlim_t(0));
+#ifndef __SANITIZE_ADDRESS__
+        QCOMPARE(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+#endif
     }
 };
 

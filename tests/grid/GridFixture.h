@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/AnswersGrid.h"
-#include "model/AnswersTable.h"
 #include "data/DataSource.h"
 #include "data/MemTable.h"
 #include "grid/DataGrid.h"
 #include "grid/GridColumn.h"
 #include "grid/GridModel.h"
 #include "grid/GridTableView.h"
+#include "model/AnswersTable.h"
 #include "rtl/Exceptions.h"
 
 #include <QApplication>

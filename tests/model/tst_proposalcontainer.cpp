@@ -2,8 +2,14 @@
 #include "TestFiles.h"
 #include "model/ProposalContainer.h"
 #include "model/ProposalSettings.h"
+#include "model/ProposalVersion.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
+#include "zip/ZipArchiver.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +39,32 @@ std::optional<ProposalError> ReadError(ProposalContainer& container, const QStri
         return error.Error();
     }
     return std::nullopt;
+}
+
+// Writes a proposal file whose entries hold the given bytes, keyed with the
+// settings' password.
+void WriteEntries(const QString& path, const std::vector<std::pair<QString, QByteArray>>& entries)
+{
+    ZipArchiver zip;
+    zip.Password = ProposalSettings::Password();
+    zip.FileName = path;
+    zip.OpenArchive(ZipArchiver::ModeCreate);
+    for (const auto& [name, bytes] : entries) {
+        QBuffer stream;
+        stream.setData(bytes);
+        stream.open(QIODevice::ReadOnly);
+        zip.AddFromStream(name, stream);
+    }
+    zip.CloseArchive();
+}
+
+// A document whose one question's text is `question`, of version `versao`.
+QByteArray Document(const QByteArray& question, const QByteArray& versao = "1")
+{
+    return "\xEF\xBB\xBF{\"Versao\":" + versao +
+           ",\"SubVersao\":0,\"NomeFornecedor\":\"F\",\"respostas\":[{\"CodFator\":1,"
+           "\"CodQuestao\":1,\"DescricaoQuestao\":\"" +
+           question + "\"}]}\r\n";
 }
 
 } // namespace
@@ -132,5 +164,140 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProposalContainer)
+// Hostile files: each refused with its own cause, before anything is taken in.
+class TestHostileProposals : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // 64 Ki characters is far beyond any real text, and within what text
+    // layout takes; the bound is checked while the document is parsed.
+    void aTextLongerThan64KiIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.Ofertis"));
+        TvxLicitacaoTecnicaProposta model;
+        WriteEntries(path, {{QStringLiteral("proposta.txt"), Document(QByteArray(65536, 'a'))}});
+        QVERIFY2(model.AbrirArquivoJSON(path), qPrintable(model.ErrorString()));
+        QCOMPARE(model.Respostas.Items(0).DescricaoQuestao.size(), 65536);
+
+        // Escapes count as the characters they stand for: 65,537 of them.
+        WriteEntries(
+            path, {{QStringLiteral("proposta.txt"), Document(QByteArray(65536, 'a') + "\\u00e9")}});
+        QVERIFY(!model.AbrirArquivoJSON(path));
+        QCOMPARE(model.ErrorString(),
+                 QStringLiteral("O arquivo \"%1\" é grande demais para o Ofertis: o texto de "
+                                "DescricaoQuestao passa de 65.536 caracteres.")
+                     .arg(QDir::toNativeSeparators(path)));
+
+        // Nor is one written.
+        model.Respostas.Items(0).DescricaoQuestao = QString(65537, QLatin1Char('b'));
+        QVERIFY(!model.SalvarArquivoJSON(dir.filePath(QStringLiteral("nova.Ofertis"))));
+        QCOMPARE(model.ErrorString(), QStringLiteral("A proposta não pode ser gravada: o texto de "
+                                                     "DescricaoQuestao passa de 65.536 "
+                                                     "caracteres."));
+    }
+
+    void aVersionBeyondTheIntegersIsNewer()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.Ofertis"));
+        WriteEntries(path, {{QStringLiteral("proposta.txt"), Document("x", "99999999999")}});
+        TvxLicitacaoTecnicaProposta model;
+        QVERIFY(model.AbrirArquivoJSON(path));
+        QVERIFY(ProposalVersion::IsNewer(model.Versao, model.SubVersao));
+        WriteEntries(path, {{QStringLiteral("proposta.txt"), Document("x", "-99999999999")}});
+        QVERIFY(model.AbrirArquivoJSON(path));
+        QVERIFY(ProposalVersion::IsNewer(model.Versao, model.SubVersao));
+    }
+
+    void twoDocumentsInAnyCaseAreAmbiguous()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.Ofertis"));
+        WriteEntries(path, {{QStringLiteral("PROPOSTA.TXT"), Document("primeiro")},
+                            {QStringLiteral("proposta.txt"), Document("segundo")}});
+        TvxLicitacaoTecnicaProposta model;
+        QVERIFY(!model.AbrirArquivoJSON(path));
+        QCOMPARE(model.ErrorString(),
+                 QStringLiteral("O arquivo \"%1\" tem mais de um documento de proposta (itens "
+                                "\"proposta.txt\" que diferem só em maiúsculas e minúsculas): não "
+                                "se sabe qual abrir.")
+                     .arg(QDir::toNativeSeparators(path)));
+    }
+
+    // Refusals by the archiver give their own cause, not "danificado".
+    void sizeAndMethodRefusalsSayWhy()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.Ofertis"));
+        WriteEntries(path, {{QStringLiteral("proposta.txt"), Document("x")}});
+        const QByteArray good = ReadAll(path);
+        // The central directory's record: method at +10, size at +24.
+        const qsizetype central = good.indexOf(QByteArrayLiteral("PK\x01\x02"));
+        QVERIFY(central > 0);
+
+        QByteArray bytes = good;
+        bytes[central + 10] = char(12); // bzip2
+        WriteAll(path, bytes);
+        TvxLicitacaoTecnicaProposta model;
+        QVERIFY(!model.AbrirArquivoJSON(path));
+        QCOMPARE(model.ErrorString(),
+                 QStringLiteral("O arquivo \"%1\" usa um método de compactação ou de criptografia "
+                                "que o Ofertis não conhece.")
+                     .arg(QDir::toNativeSeparators(path)));
+
+        bytes = good;
+        bytes[central + 27] = char(0x40); // 1 GiB declared
+        WriteAll(path, bytes);
+        QVERIFY(!model.AbrirArquivoJSON(path));
+        QCOMPARE(model.ErrorString(),
+                 QStringLiteral("O arquivo \"%1\" é grande demais para o Ofertis: o documento da "
+                                "proposta passa de 256 MiB.")
+                     .arg(QDir::toNativeSeparators(path)));
+    }
+
+    // The fingerprint is of the very bytes that were read, whatever the file
+    // holds afterwards.
+    void theFingerprintIsOfTheBytesRead()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.Ofertis"));
+        TvxLicitacaoTecnicaProposta model;
+        model.Dados() = EveryMemberDistinct();
+        QVERIFY(model.SalvarArquivoJSON(path));
+        const QByteArray saved =
+            QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256);
+        QCOMPARE(model.Zip.Identity.sha256, saved);
+        QVERIFY(model.AbrirArquivoJSON(path));
+        QCOMPARE(model.Zip.Identity.sha256, saved);
+        QCOMPARE(model.Zip.Identity.ChangeOnDisk(path), QString());
+
+        TvxLicitacaoTecnicaProposta other;
+        other.Dados() = EveryMemberDistinct();
+        other.NomeFornecedor = QStringLiteral("Outro");
+        QVERIFY(other.SalvarArquivoJSON(path));
+        QCOMPARE(model.Zip.Identity.sha256, saved);
+        QCOMPARE(model.Zip.Identity.ChangeOnDisk(path),
+                 QStringLiteral("foi substituído por outro arquivo"));
+
+        // A save expecting the file as it was read leaves the other one.
+        model.Zip.Expected = model.Zip.Identity;
+        QVERIFY(!model.SalvarArquivoJSON(path));
+        QCOMPARE(model.ErrorString(),
+                 QStringLiteral("O arquivo \"%1\" foi alterado por outro programa depois de "
+                                "aberto; nada foi gravado nele.")
+                     .arg(QDir::toNativeSeparators(path)));
+        QVERIFY(!model.Zip.Expected);
+        QVERIFY(model.AbrirArquivoJSON(path));
+        QCOMPARE(model.NomeFornecedor, QStringLiteral("Outro"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    TestProposalContainer container;
+    TestHostileProposals hostile;
+    return QTest::qExec(&container, argc, argv) | QTest::qExec(&hostile, argc, argv);
+}
 #include "tst_proposalcontainer.moc"

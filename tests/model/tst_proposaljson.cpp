@@ -3,7 +3,10 @@
 #include "model/Uvxlicitacaotecnicaproposta.h"
 #include "rtl/Exceptions.h"
 
+#include <QRegularExpression>
 #include <QTest>
+
+#include <limits>
 
 using namespace fixtures;
 using Model = TvxLicitacaoTecnicaProposta;
@@ -201,7 +204,10 @@ private Q_SLOTS:
         Model model;
         QVERIFY(Load(model, QLatin1Char('{') + header + QStringLiteral("\"respostas\":[{") +
                                 member + QStringLiteral("}]}")));
-        QCOMPARE(model.Versao, expected);
+        // An integer beyond the range in the version is one newer than any.
+        static const QRegularExpression integer(QStringLiteral("^-?[0-9]+$"));
+        const bool beyond = expected == -1 && integer.match(value).hasMatch();
+        QCOMPARE(model.Versao, beyond ? std::numeric_limits<int>::max() : expected);
         QCOMPARE(model.Respostas.Count(), 1);
         QCOMPARE(model.Respostas.Items(0).CodFator, expected);
     }

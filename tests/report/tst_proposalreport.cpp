@@ -6,8 +6,11 @@
 #include "report/ReportPdf.h"
 
 #include <QDir>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <new>
 
 using ProposalReport::Document;
 using ProposalReport::Question;
@@ -82,6 +85,28 @@ QStringList TableLines(const QString& pageText)
 // centred on the header's two lines).
 const QRegularExpression kHeaderLine(QStringLiteral("^\\s*Pontuação\\s+Pontuação\\s*$"),
                                      QRegularExpression::MultilineOption);
+
+// A device that runs out of memory once `room` bytes are written to it, as
+// the PDF of a proposal too large for the memory left.
+class ExhaustedDevice : public QIODevice
+{
+public:
+    explicit ExhaustedDevice(qint64 room) : room_(room) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override
+    {
+        if (written_ + size > room_)
+            throw std::bad_alloc();
+        written_ += size;
+        return size;
+    }
+
+private:
+    qint64 room_;
+    qint64 written_ = 0;
+};
 
 } // namespace
 
@@ -409,6 +434,51 @@ private Q_SLOTS:
         QVERIFY(ProposalReport::WritePdf(d, path, &error));
         QVERIFY(ReadAll(path).startsWith("%PDF-"));
         QVERIFY(ReadAll(path).trimmed().endsWith("%%EOF"));
+    }
+
+    // A word of a million letters: laid out a chunk at a time, so in time
+    // linear in its length, and cut where no proposal's text reaches, saying
+    // so; every line stays within the column.
+    void anEndlessWordIsCutAndBroken()
+    {
+        Document d = Header();
+        const QString word = QStringLiteral("abcdefghij").repeated(100000) + QStringLiteral("FIM");
+        ProposalReport::SetQuestions(
+            d, {MakeQuestion(1, 1, QStringLiteral("Fator"), word, 10, 5),
+                MakeQuestion(1, 2, QStringLiteral("Fator"), QStringLiteral("Seguinte"), 10, 5)});
+        const QString path = Write(d, QStringLiteral("palavra.pdf"));
+        const QString text = Squeezed(PdfText(path));
+        QVERIFY(text.contains(QStringLiteral("(texto cortado: passa de 65.600 caracteres)")));
+        QVERIFY(!text.contains(QStringLiteral("FIM")));
+        QVERIFY(text.contains(QStringLiteral("1.2) Seguinte")));
+        // 65,600 characters: all of them on the pages, none dropped.
+        QString letters = PdfText(path);
+        letters.remove(QRegularExpression(QStringLiteral("[^a-j]")));
+        QVERIFY2(letters.size() >= 65600, qPrintable(QString::number(letters.size())));
+    }
+
+    // Memory running out while the pages are painted, and again when the
+    // painter ends them: raised to the caller, who refuses the proposal as
+    // too large, rather than ending the program from a destructor.
+    void memoryRunningOutWhilePaintingIsRaised()
+    {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("the painter given up on stays allocated, which the leak check reports");
+#endif
+        Document d = Header();
+        ProposalReport::SetQuestions(d, ManyQuestions(600, 5));
+        ExhaustedDevice device(100000);
+        bool raised = false;
+        {
+            QPdfWriter writer(&device);
+            ProposalReport::SetUpPage(writer);
+            try {
+                ProposalReport::Render(d, writer);
+            } catch (const std::bad_alloc&) {
+                raised = true;
+            }
+        }
+        QVERIFY(raised);
     }
 };
 

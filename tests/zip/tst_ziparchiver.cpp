@@ -3,9 +3,11 @@
 #include "ZipLayout.h"
 #include "rtl/Exceptions.h"
 #include "zip/ZipArchiver.h"
+#include "zip/ZipError.h"
 #include "zip/ZipFormat.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -822,5 +824,164 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestZipArchiver)
+// Runs a Python script with arguments; empty, or why it failed.
+QString RunPython(const QString& script, const QStringList& arguments)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        return QStringLiteral("python3 is needed");
+    return RunProgram(python, QStringList{QStringLiteral("-c"), script} + arguments);
+}
+
+// Adds an entry holding its own name for each name, and completes the archive.
+void AddNamed(ZipArchiver& zip, const QStringList& names)
+{
+    for (const QString& name : names) {
+        QBuffer content;
+        content.setData(name.toUtf8());
+        content.open(QIODevice::ReadOnly);
+        zip.AddFromStream(name, content);
+    }
+    zip.CloseArchive();
+}
+
+class TestZipArchiverHostile : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // Other tools read the entry of the exact name: which one is meant is
+    // not for the archiver to guess.
+    void twoEntriesOfTheSameNameInAnyCaseAreRefused()
+    {
+        QBuffer archive;
+        {
+            ZipArchiver zip;
+            zip.OpenArchive(archive, true);
+            AddNamed(zip, {QStringLiteral("PROPOSTA.TXT"), QStringLiteral("proposta.txt")});
+        }
+        ZipArchiver zip;
+        zip.OpenArchive(archive, false);
+        try {
+            zip.ExtractToBytes(QStringLiteral("proposta.txt"));
+            QFAIL("an ambiguous entry was read");
+        } catch (const EZipError& error) {
+            QCOMPARE(error.Cause(), ZipFailure::Ambiguous);
+            QCOMPARE(error.Message(),
+                     QStringLiteral("O arquivo em memória tem mais de um item chamado "
+                                    "\"proposta.txt\" (\"PROPOSTA.TXT\" e \"proposta.txt\", sem "
+                                    "distinguir maiúsculas de minúsculas)."));
+        }
+    }
+
+    // The end record counts entries in 16 bits: 65,535 is the most it holds
+    // without Zip64 records.
+    void anArchiveOf65535Entries()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Python is a Linux program");
+#endif
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("muitos.zip"));
+        const QString error =
+            RunPython(QStringLiteral("import sys, zipfile\n"
+                                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                     "    for i in range(65535):\n"
+                                     "        z.writestr('item%05d.txt' % i, b'')\n"
+                                     "    z.writestr('proposta.txt', b'ultimo')\n"),
+                      {path});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        // Python wrote 65,536: the first goes, leaving exactly 65,535.
+        const QString trim =
+            RunPython(QStringLiteral("import sys, zipfile\n"
+                                     "src = zipfile.ZipFile(sys.argv[1])\n"
+                                     "with zipfile.ZipFile(sys.argv[2], 'w') as z:\n"
+                                     "    for info in src.infolist()[1:]:\n"
+                                     "        z.writestr(info, src.read(info))\n"),
+                      {path, dir.filePath(QStringLiteral("65535.zip"))});
+        QVERIFY2(trim.isEmpty(), qPrintable(trim));
+        const QByteArray bytes = ReadAll(dir.filePath(QStringLiteral("65535.zip")));
+        QVERIFY(!ziplayout::Contains(bytes, ziplayout::Zip64EndSignature));
+        QCOMPARE(ziplayout::U16(bytes, bytes.size() - 22 + 10), quint16(65535));
+        QCOMPARE(Extract(dir.filePath(QStringLiteral("65535.zip")), QByteArray(),
+                         QStringLiteral("proposta.txt")),
+                 QByteArrayLiteral("ultimo"));
+    }
+
+    // A folder stored as 0700 is made 0700 (less the umask), and keeps its
+    // time.
+    void storedFolderModesAndTimes()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Python is a Linux program");
+#endif
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pastas.zip"));
+        const QString error = RunPython(
+            QStringLiteral("import sys, zipfile\n"
+                           "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                           "    d = zipfile.ZipInfo('privada/', (2001, 2, 3, 4, 5, 6))\n"
+                           "    d.create_system = 3\n"
+                           "    d.external_attr = (0o40700 << 16) | 0x10\n"
+                           "    z.writestr(d, b'')\n"
+                           "    f = zipfile.ZipInfo('privada/a.txt', (2001, 2, 3, 4, 5, 6))\n"
+                           "    f.create_system = 3\n"
+                           "    f.external_attr = 0o100600 << 16\n"
+                           "    z.writestr(f, b'dados')\n"),
+            {path});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        ZipArchiver zip;
+        zip.FileName = path;
+        zip.OpenArchive(ZipArchiver::ModeRead);
+        zip.BaseDir = dir.filePath(QStringLiteral("destino"));
+        zip.ExtractFiles();
+        zip.CloseArchive();
+        const QFileInfo folder(zip.BaseDir + QStringLiteral("/privada"));
+        QCOMPARE(folder.permissions() & 0x0777,
+                 QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        QCOMPARE(folder.lastModified().date(), QDate(2001, 2, 3));
+        QCOMPARE(ReadAll(zip.BaseDir + QStringLiteral("/privada/a.txt")), QByteArray("dados"));
+    }
+
+    // A name that would lead out of the folder through a link already there
+    // refuses the archive before anything is written.
+    void everyNameIsCheckedBeforeAnythingIsWritten()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut (.lnk) on Windows, a plain file");
+#endif
+        QTemporaryDir dir;
+        const QString outside = dir.filePath(QStringLiteral("fora"));
+        const QString base = dir.filePath(QStringLiteral("destino"));
+        QVERIFY(QDir().mkpath(outside));
+        QVERIFY(QDir().mkpath(base));
+        QVERIFY(QFile::link(outside, base + QStringLiteral("/atalho")));
+        const QString path = dir.filePath(QStringLiteral("a.zip"));
+        {
+            ZipArchiver zip;
+            zip.FileName = path;
+            zip.OpenArchive(ZipArchiver::ModeCreate);
+            AddNamed(zip, {QStringLiteral("antes.txt"), QStringLiteral("atalho/x.txt")});
+        }
+        ZipArchiver zip;
+        zip.FileName = path;
+        zip.OpenArchive(ZipArchiver::ModeRead);
+        zip.BaseDir = base;
+        QCOMPARE(MessageOf([&] { zip.ExtractFiles(); }),
+                 QStringLiteral("O item \"atalho/x.txt\" seria gravado fora da pasta \"%1\", "
+                                "através do vínculo \"%2\"; nada foi extraído.")
+                     .arg(base, base + QStringLiteral("/atalho")));
+        QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("atalho")});
+        QVERIFY(QDir(outside).isEmpty());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    TestZipArchiver archiver;
+    TestZipArchiverHostile hostile;
+    return QTest::qExec(&archiver, argc, argv) | QTest::qExec(&hostile, argc, argv);
+}
+
 #include "tst_ziparchiver.moc"
