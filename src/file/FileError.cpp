@@ -1,7 +1,5 @@
 #include "file/FileError.h"
 
-#include "file/SafeFile.h"
-
 #include <QDir>
 #include <QLocale>
 
@@ -78,7 +76,7 @@ QString FileError::Message() const
         return QStringLiteral("O arquivo %1 é grande demais para o Ofertis: tem %2, e o Ofertis "
                               "abre arquivos de até %3 MiB.")
             .arg(file, SizeText(size))
-            .arg(SafeFile::MaxReadSize >> 20);
+            .arg(limit >> 20);
     case FileFailure::ChangedWhileReading:
         return QStringLiteral("O arquivo %1 mudou durante a leitura: outro programa o alterou. "
                               "Abra-o de novo.")
@@ -137,9 +135,9 @@ QString FileError::Message() const
 }
 
 void ThrowFileError(FileFailure cause, int error, const QString& path, const QString& folder,
-                    qint64 size)
+                    qint64 size, qint64 limit)
 {
-    throw EFileError(FileError{cause, error, path, folder, size});
+    throw EFileError(FileError{cause, error, path, folder, size, limit});
 }
 
 QString SystemErrorText(int error)

@@ -50,6 +50,7 @@ struct FileError
     QString path;
     QString folder;
     qint64 size = 0;
+    qint64 limit = 0; // TooLarge: the most the read would take
 
     QString Message() const;
 };
@@ -68,7 +69,8 @@ private:
 };
 
 [[noreturn]] void ThrowFileError(FileFailure cause, int error, const QString& path,
-                                 const QString& folder = QString(), qint64 size = 0);
+                                 const QString& folder = QString(), qint64 size = 0,
+                                 qint64 limit = 0);
 
 // Windows' errors that no errno value names are kept as this base plus
 // their own code (GetLastError()); they never arise on other systems.

@@ -488,7 +488,7 @@ QByteArray SafeFile::ReadWhole(const QString& path, ReadNote* note, qint64 limit
     if (!before.exists)
         ThrowFileError(FileFailure::ReadFailed, LastError(), path);
     if (limit >= 0 && before.size > limit)
-        ThrowFileError(FileFailure::TooLarge, 0, path, QString(), before.size);
+        ThrowFileError(FileFailure::TooLarge, 0, path, QString(), before.size, limit);
     QByteArray bytes;
     try {
         if (!ReadAllFrom(file.Get(), bytes))

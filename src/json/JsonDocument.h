@@ -61,6 +61,18 @@ struct Tree
     }
 };
 
+// The value of a hexadecimal digit, -1 for any other unit.
+inline int HexValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
 } // namespace json_detail
 
 // A value inside a parsed document, or none. It refers to its document, which
