@@ -1,10 +1,11 @@
-// The one file of the Windows program that calls the system's file functions,
-// the twin of FileSystem_posix.cpp: wide-character calls throughout, long
-// paths through the "\\?\" form, Windows' errors told as the errno values
-// that mean the same (or as WindowsErrorBase plus their own code).
+// Whole files and identities on Windows' calls, the twin of
+// FileSystem_posix.cpp: wide-character calls throughout, long paths through
+// the "\\?\" form, Windows' errors told as the errno values that mean the same
+// (or as WindowsErrorBase plus their own code).
 #include "file/FileIdentity.h"
 #include "file/FolderHandle.h"
 #include "file/SafeFile.h"
+#include "file/WinIo.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -18,111 +19,9 @@
 #include <utility>
 #include <windows.h>
 
+using namespace winio;
+
 namespace {
-
-// Windows' error code as the errno value that means the same, else as
-// WindowsErrorBase plus the code.
-int ErrorNumber(DWORD code)
-{
-    switch (code) {
-    case ERROR_SUCCESS:
-        return 0;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-        return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_PRIVILEGE_NOT_HELD:
-    case ERROR_CANNOT_MAKE:
-        return EACCES;
-    case ERROR_WRITE_PROTECT:
-        return EROFS;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
-    case ERROR_FILE_TOO_LARGE:
-        return EFBIG;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return EEXIST;
-    case ERROR_DIRECTORY:
-        return ENOTDIR;
-    case ERROR_FILENAME_EXCED_RANGE:
-        return ENAMETOOLONG;
-    case ERROR_TOO_MANY_OPEN_FILES:
-        return EMFILE;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-        return ENOMEM;
-    case ERROR_CRC:
-    case ERROR_READ_FAULT:
-    case ERROR_WRITE_FAULT:
-    case ERROR_IO_DEVICE:
-        return EIO;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_USER_MAPPED_FILE:
-        return SharingViolation;
-    default:
-        return WindowsErrorBase + int(code);
-    }
-}
-
-int LastError()
-{
-    return ErrorNumber(::GetLastError());
-}
-
-bool IsPermission(int error)
-{
-    return error == EACCES || error == EPERM;
-}
-
-// The path for the wide-character calls: absolute, with backslashes, and in
-// the "\\?\" form when it is longer than the old limit.
-std::wstring Wide(const QString& path)
-{
-    QString native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    if (native.size() >= MAX_PATH - 12 && !native.startsWith(QLatin1String("\\\\?\\"))) {
-        native = native.startsWith(QLatin1String("\\\\"))
-                     ? QStringLiteral("\\\\?\\UNC\\") + native.mid(2)
-                     : QStringLiteral("\\\\?\\") + native;
-    }
-    return native.toStdWString();
-}
-
-// An open handle, closed when the scope ends.
-class Handle
-{
-public:
-    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-    ~Handle()
-    {
-        if (IsOpen())
-            ::CloseHandle(handle_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-    HANDLE Get() const { return handle_; }
-    HANDLE Release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
-    // Closes the handle held, if any, and holds this one.
-    void Reset(HANDLE handle = INVALID_HANDLE_VALUE)
-    {
-        if (IsOpen())
-            ::CloseHandle(handle_);
-        handle_ = handle;
-    }
-    // Closes now; false (the last error set) when the close fails.
-    bool Close() { return ::CloseHandle(Release()) != 0; }
-
-private:
-    HANDLE handle_;
-};
-
-constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Opens path only to ask about it: no access to its data, so that a file
 // another program holds open is still seen.
@@ -131,24 +30,6 @@ HANDLE OpenForQuery(const std::wstring& path, bool followLinks)
     return ::CreateFileW(
         path.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
         FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
-}
-
-// Writes all of bytes at the current position; false on failure.
-bool WriteAll(HANDLE handle, const char* data, qint64 size)
-{
-    while (size > 0) {
-        const DWORD chunk = DWORD(std::min<qint64>(size, 1 << 30));
-        DWORD written = 0;
-        if (!::WriteFile(handle, data, chunk, &written, nullptr))
-            return false;
-        if (written == 0) {
-            ::SetLastError(ERROR_DISK_FULL);
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
 }
 
 bool Rewind(HANDLE handle)
@@ -342,23 +223,6 @@ void WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool in
     }
 }
 
-// 100-nanosecond steps from 1601 to 1970.
-constexpr std::int64_t FileTimeEpoch = 116444736000000000;
-
-std::int64_t NanosecondsOf(const FILETIME& time)
-{
-    const std::int64_t ticks =
-        std::int64_t(std::uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime);
-    return (ticks - FileTimeEpoch) * 100;
-}
-
-FILETIME FileTimeOf(const FileTime& time)
-{
-    const std::uint64_t ticks =
-        std::uint64_t(time.seconds * 10000000 + time.nanoseconds / 100 + FileTimeEpoch);
-    return FILETIME{DWORD(ticks & 0xFFFFFFFF), DWORD(ticks >> 32)};
-}
-
 // The Unix type and permission bits that the rest of the program reads
 // (st_mode), made from the attributes.
 std::uint32_t ModeOf(DWORD attributes)
@@ -402,60 +266,6 @@ FileIdentity IdentityOfPath(const QString& path, bool followLinks)
 {
     Handle file(OpenForQuery(Wide(path), followLinks));
     return file.IsOpen() ? IdentityOf(file.Get()) : FileIdentity();
-}
-
-// The path of an open folder, in the "\\?\" form.
-std::wstring PathOf(std::intptr_t handle)
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = ::GetFinalPathNameByHandleW(HANDLE(handle), path.data(), DWORD(path.size()),
-                                                    VOLUME_NAME_DOS);
-        if (n == 0)
-            return std::wstring();
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.resize(n + 1);
-    }
-}
-
-std::wstring ChildPath(std::intptr_t folder, const QString& name)
-{
-    return PathOf(folder) + L'\\' + name.toStdWString();
-}
-
-// Opens a folder without following a link, held so that it can be neither
-// renamed nor removed (no FILE_SHARE_DELETE) while its handle lives: names
-// below it then lead where they led when it was opened.
-std::intptr_t OpenFolder(const std::wstring& path, int& error)
-{
-    Handle folder(
-        ::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!folder.IsOpen() || !::GetFileInformationByHandle(folder.Get(), &info)) {
-        error = LastError();
-        return -1;
-    }
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        error = ELOOP;
-        return -1;
-    }
-    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        error = ENOTDIR;
-        return -1;
-    }
-    error = 0;
-    return std::intptr_t(folder.Release());
-}
-
-QString PartialName()
-{
-    return QStringLiteral(".zip-%1.part")
-        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
 } // namespace
@@ -602,170 +412,4 @@ QString FileIdentity::ChangeOnDisk(const QString& Path) const
     } catch (const EFileError&) {
     }
     return QStringLiteral("foi alterado por outro programa");
-}
-
-// Folders.
-
-FolderHandle::~FolderHandle()
-{
-    if (handle_ >= 0)
-        ::CloseHandle(HANDLE(handle_));
-}
-
-FolderHandle::FolderHandle(FolderHandle&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), error_(other.error_)
-{
-}
-
-FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept
-{
-    if (this != &other) {
-        if (handle_ >= 0)
-            ::CloseHandle(HANDLE(handle_));
-        handle_ = std::exchange(other.handle_, -1);
-        error_ = other.error_;
-    }
-    return *this;
-}
-
-FolderHandle FolderHandle::Open(const QString& path)
-{
-    int error = 0;
-    const std::intptr_t handle = OpenFolder(Wide(path), error);
-    return FolderHandle(handle, error);
-}
-
-FolderHandle FolderHandle::Duplicate() const
-{
-    HANDLE copy = nullptr;
-    if (!::DuplicateHandle(::GetCurrentProcess(), HANDLE(handle_), ::GetCurrentProcess(), &copy, 0,
-                           FALSE, DUPLICATE_SAME_ACCESS))
-        return FolderHandle(-1, LastError());
-    return FolderHandle(std::intptr_t(copy), 0);
-}
-
-FolderHandle FolderHandle::OpenChild(const QString& name) const
-{
-    int error = 0;
-    const std::intptr_t handle = OpenFolder(ChildPath(handle_, name), error);
-    return FolderHandle(handle, error);
-}
-
-int FolderHandle::MakeChild(const QString& name) const
-{
-    return ::CreateDirectoryW(ChildPath(handle_, name).c_str(), nullptr) ? 0 : LastError();
-}
-
-FolderHandle::Kind FolderHandle::KindOf(const QString& name, int* error) const
-{
-    const DWORD attributes = ::GetFileAttributesW(ChildPath(handle_, name).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        if (error)
-            *error = LastError();
-        return Kind::Missing;
-    }
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        return Kind::Link;
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return Kind::Folder;
-    return attributes & FILE_ATTRIBUTE_DEVICE ? Kind::Other : Kind::File;
-}
-
-// Windows' folders have no permissions of the Unix kind (their read-only
-// attribute means something else to Explorer): nothing to set.
-int FolderHandle::SetMode(std::uint32_t) const
-{
-    return 0;
-}
-
-int FolderHandle::SetModifiedTime(const FileTime& modified) const
-{
-    // Opened again by its path, which leads to this very folder while the
-    // handle keeps it from being renamed or removed.
-    ::Handle folder(::CreateFileW(
-        PathOf(handle_).c_str(), FILE_WRITE_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    const FILETIME time = FileTimeOf(modified);
-    if (!folder.IsOpen() || !::SetFileTime(folder.Get(), nullptr, nullptr, &time))
-        return LastError();
-    return 0;
-}
-
-// Files written into a folder: Windows has no file without a name, so the
-// file is always written under a hidden name of its own, removed unless
-// Commit renames it into place.
-
-PartialFile::PartialFile(const FolderHandle& folder) : folder_(folder.Handle())
-{
-    for (int attempt = 0; attempt < 100 && !IsOpen(); ++attempt) {
-        name_ = PartialName().toUtf8();
-        const HANDLE file =
-            ::CreateFileW(ChildPath(folder_, QString::fromUtf8(name_)).c_str(), GENERIC_WRITE, 0,
-                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE)
-            handle_ = std::intptr_t(file);
-        else if (::GetLastError() != ERROR_FILE_EXISTS)
-            break;
-    }
-    if (!IsOpen()) {
-        error_ = LastError();
-        name_.clear();
-    }
-}
-
-PartialFile::~PartialFile()
-{
-    if (IsOpen())
-        ::CloseHandle(HANDLE(handle_));
-    if (!name_.isEmpty())
-        ::DeleteFileW(ChildPath(folder_, QString::fromUtf8(name_)).c_str());
-}
-
-bool PartialFile::Write(const char* data, std::int64_t size)
-{
-    if (WriteAll(HANDLE(handle_), data, size))
-        return true;
-    return Failed();
-}
-
-bool PartialFile::Commit(const QString& name, std::optional<std::uint32_t> mode, bool readOnly,
-                         std::optional<FileTime> modified)
-{
-    if (modified) {
-        const FILETIME time = FileTimeOf(*modified);
-        if (!::SetFileTime(HANDLE(handle_), nullptr, nullptr, &time))
-            return Failed();
-    }
-    if (!::FlushFileBuffers(HANDLE(handle_)) || !Close())
-        return false;
-    const std::wstring source = ChildPath(folder_, QString::fromUtf8(name_));
-    const std::wstring target = ChildPath(folder_, name);
-    if (!::MoveFileExW(source.c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return Failed();
-    name_.clear();
-    // Without the owner's write permission, or marked so in MS-DOS terms.
-    if ((mode ? !(*mode & 0200) : readOnly) &&
-        !::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY))
-        return Failed();
-    return true;
-}
-
-bool PartialFile::Failed()
-{
-    error_ = LastError();
-    return false;
-}
-
-bool PartialFile::Close()
-{
-    if (!::CloseHandle(HANDLE(std::exchange(handle_, -1))))
-        return Failed();
-    return true;
-}
-
-bool PartialFile::Link(const QByteArray&)
-{
-    // Every partial file has a name of its own on Windows.
-    return false;
 }
