@@ -7,17 +7,20 @@ BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
     libquazip1-qt6-dev zlib1g-dev
+    libssl-dev libp11-kit-dev
     fonts-dejavu-core
 )
 # Packages the test suite needs besides (independent ZIP readers, benchmarks,
 # the desktop, the AT-SPI accessibility bus, manual page, AppStream and
-# Debian package checkers).
+# Debian package checkers, the openssl program and a software token for
+# signatures).
 TEST_PACKAGES=(
     python3 unzip zip libbenchmark-dev libsimdjson-dev locales poppler-utils
     xvfb xauth xdotool
     dbus at-spi2-core python3-pyatspi
     desktop-file-utils shared-mime-info
     man-db lintian appstream dpkg-dev
+    openssl softhsm2 p11-kit p11-kit-modules
 )
 # Packages for starting the program without a display.
 RUN_PACKAGES=(

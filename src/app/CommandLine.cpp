@@ -31,8 +31,31 @@ const QList<OptionSpec>& Options()
          QStringLiteral("mostra a versão do Ofertis e termina")},
         {{QStringLiteral("pdf")},
          {},
-         QStringLiteral("grava o PDF da proposta PROPOSTA.Ofertis em SAIDA.pdf,\n"
-                        "sem abrir janela e sem precisar de tela")},
+         QStringLiteral("grava o PDF da proposta PROPOSTA.Ofertis em\n"
+                        "SAIDA.pdf, sem abrir janela e sem precisar de tela")},
+        {{QStringLiteral("sign")},
+         {},
+         QStringLiteral("assina a proposta (ICP-Brasil, CAdES AD-RB v2.4)\n"
+                        "e grava a assinatura em PROPOSTA.Ofertis.p7s; a\n"
+                        "senha ou o PIN vem da entrada padrão")},
+        {{QStringLiteral("pkcs12")},
+         QStringLiteral("CERT.pfx"),
+         QStringLiteral("certificado A1 (arquivo PKCS#12) para --sign")},
+        {{QStringLiteral("pkcs11")},
+         QStringLiteral("URI"),
+         QStringLiteral("certificado A3 (token ou cartão, URI pkcs11:)\n"
+                        "para --sign")},
+        {{QStringLiteral("allow-other-document")},
+         {},
+         QStringLiteral("assina mesmo que o CPF/CNPJ do certificado não seja o\n"
+                        "da proposta")},
+        {{QStringLiteral("verify")},
+         {},
+         QStringLiteral("verifica a assinatura da proposta (por padrão,\n"
+                        "PROPOSTA.Ofertis.p7s)")},
+        {{QStringLiteral("ca-file")},
+         QStringLiteral("RAIZ.pem"),
+         QStringLiteral("raízes confiáveis a mais para --verify")},
     };
     return options;
 }
@@ -43,6 +66,9 @@ const QStringList& Synopsis()
     static const QStringList synopsis = {
         QStringLiteral("[ARQUIVO.Ofertis]"),
         QStringLiteral("--pdf PROPOSTA.Ofertis SAIDA.pdf"),
+        QStringLiteral("--sign PROPOSTA.Ofertis --pkcs12 CERT.pfx | --pkcs11 URI\n"
+                       "             [--allow-other-document]"),
+        QStringLiteral("--verify PROPOSTA.Ofertis [ASSINATURA.p7s] [--ca-file RAIZ.pem]"),
         QStringLiteral("-h | --help"),
         QStringLiteral("-v | --version"),
     };
@@ -152,6 +178,43 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
     }
 
     const QStringList files = parser.positionalArguments();
+    const auto isSet = [&parser](const char* name) {
+        return parser.isSet(QLatin1String(name));
+    };
+    if (int(isSet("pdf")) + int(isSet("sign")) + int(isSet("verify")) > 1)
+        return Invalid(QStringLiteral("--pdf, --sign e --verify não se combinam"));
+    if (!isSet("sign") && (isSet("pkcs12") || isSet("pkcs11") || isSet("allow-other-document")))
+        return Invalid(QStringLiteral("--pkcs12, --pkcs11 e --allow-other-document só valem com "
+                                      "--sign"));
+    if (!isSet("verify") && isSet("ca-file"))
+        return Invalid(QStringLiteral("--ca-file só vale com --verify"));
+    if (isSet("sign")) {
+        if (files.size() != 1 || files.front().isEmpty())
+            return Invalid(QStringLiteral("--sign pede uma proposta: --sign PROPOSTA.Ofertis"));
+        if (isSet("pkcs12") == isSet("pkcs11"))
+            return Invalid(QStringLiteral("--sign pede o certificado: --pkcs12 CERT.pfx ou "
+                                          "--pkcs11 URI"));
+        line.action = Action::Sign;
+        line.file = files.front();
+        line.pkcs12 = parser.value(QStringLiteral("pkcs12"));
+        line.pkcs11 = parser.value(QStringLiteral("pkcs11"));
+        line.allowOtherDocument = isSet("allow-other-document");
+        if ((isSet("pkcs12") && line.pkcs12.isEmpty()) ||
+            (isSet("pkcs11") && !line.pkcs11.startsWith(QLatin1String("pkcs11:"))))
+            return Invalid(QStringLiteral("certificado inválido: use --pkcs12 CERT.pfx ou "
+                                          "--pkcs11 pkcs11:..."));
+        return line;
+    }
+    if (isSet("verify")) {
+        if (files.isEmpty() || files.size() > 2 || files.contains(QString()))
+            return Invalid(QStringLiteral("--verify pede a proposta e, se quiser, a assinatura: "
+                                          "--verify PROPOSTA.Ofertis [ASSINATURA.p7s]"));
+        line.action = Action::Verify;
+        line.file = files.front();
+        line.output = files.value(1);
+        line.caFile = parser.value(QStringLiteral("ca-file"));
+        return line;
+    }
     if (parser.isSet(QStringLiteral("pdf"))) {
         if (files.size() != 2 || files.at(0).isEmpty() || files.at(1).isEmpty())
             return Invalid(QStringLiteral("--pdf pede a proposta e o PDF: --pdf PROPOSTA.Ofertis "
@@ -211,8 +274,9 @@ QString CommandLine::Usage()
 
     text += QStringLiteral("\n"
                            "Códigos de saída: 0 sucesso; 1 nenhuma tela disponível para a janela,\n"
-                           "ou a proposta não pôde ser lida ou o PDF gravado (--pdf); 2 linha de\n"
-                           "comando inválida.\n"
+                           "ou a proposta não pôde ser lida ou o PDF gravado (--pdf), ou a\n"
+                           "assinatura não pôde ser feita (--sign), não cobre o arquivo ou não\n"
+                           "chega a uma raiz confiável (--verify); 2 linha de comando inválida.\n"
                            "Sem tela (num servidor, por ssh), abra o Ofertis numa tela virtual:\n"
                            "xvfb-run -a ofertis [ARQUIVO.Ofertis]\n");
     return text;

@@ -9,6 +9,10 @@
 //
 //   ofertis [ARQUIVO.Ofertis]   open the window, and the proposal if given
 //   ofertis --pdf PROPOSTA SAIDA the proposal's PDF, written without a window
+//   ofertis --sign PROPOSTA (--pkcs12 CERT | --pkcs11 URI) [--allow-other-document]
+//                               the detached signature PROPOSTA.p7s
+//   ofertis --verify PROPOSTA [ASSINATURA] [--ca-file RAIZ]
+//                               what the signature says of the file
 //   ofertis -h | --help         the usage on standard output, exit code 0
 //   ofertis -v | --version      "ofertis <version>" on standard output, exit 0
 //   anything else               the usage on standard error, exit code 2
@@ -26,6 +30,8 @@ struct CommandLine
     {
         Open,    // the window; `file` when one was given
         Pdf,     // the PDF of `file` written at `output`, without a display
+        Sign,    // `file` signed with `pkcs12` or `pkcs11`, without a display
+        Verify,  // the signature `output` (or the one beside `file`) checked
         Help,    // print Usage() on standard output, exit 0
         Version, // print VersionText() on standard output, exit 0
         Invalid, // print `error` and Usage() on standard error, exit 2
@@ -33,8 +39,15 @@ struct CommandLine
 
     Action action = Action::Open;
     QString file;
-    // Action::Pdf: where the PDF goes.
+    // Action::Pdf: where the PDF goes; Action::Verify: the signature, when
+    // given.
     QString output;
+    // Action::Sign: the certificate, a PKCS#12 file or a token's pkcs11: URI.
+    QString pkcs12;
+    QString pkcs11;
+    bool allowOtherDocument = false;
+    // Action::Verify: roots trusted for this run.
+    QString caFile;
     // Action::Invalid: what is wrong, one line in Portuguese.
     QString error;
 
@@ -52,5 +65,6 @@ struct CommandLine
     // Exit codes.
     static constexpr int kExitOk = 0;
     static constexpr int kExitNoDisplay = 1;
+    static constexpr int kExitFailed = 1;
     static constexpr int kExitUsage = 2;
 };

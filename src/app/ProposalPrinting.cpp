@@ -6,6 +6,7 @@
 #include "model/Uvxlicitacaotecnicaproposta.h"
 #include "report/ReportPdf.h"
 #include "report/ReportPrinting.h"
+#include "sign/SignatureVerifier.h"
 
 #include <QAction>
 #include <QDir>
@@ -40,8 +41,12 @@ ProposalReport::Document DocumentOf(const TvxLicitacaoTecnicaProposta& proposta,
         document.draft = true;
         document.changedOnDisk = true;
     }
-    if (!document.draft)
+    if (!document.draft) {
         document.sha256 = QString::fromLatin1(salvo.sha256.toHex());
+        const SignatureVerifier::RecordLine signature = SignatureVerifier::ForRecord(arquivo);
+        document.signature = signature.text;
+        document.signatureValid = signature.valid;
+    }
     return document;
 }
 

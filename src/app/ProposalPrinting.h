@@ -16,7 +16,8 @@ namespace ProposalPrinting {
 // What the window shows, as a document: the tender of `proposta`, the
 // supplier as typed, the answers table (a pending edit of the grid is posted
 // first, with its checks), the file's name and, with no unsaved changes (the
-// Save action disabled), the SHA-256 of the file on disk; a draft otherwise.
+// Save action disabled), the SHA-256 of the file on disk and what the
+// signature beside it says; a draft otherwise.
 // A file whose fingerprint cannot be read stops with a message.
 ProposalReport::Document DocumentOf(const TvxLicitacaoTecnicaProposta& proposta,
                                     const QString& documento, const QString& nome,

@@ -7,6 +7,7 @@
 #include "app/PanelStatusBar.h"
 #include "app/ProposalPrinting.h"
 #include "app/RecentFiles.h"
+#include "app/SignatureActions.h"
 #include "app/WindowTestHooks.h"
 #include "brdocs/Uvxfuncoesproposta.h"
 #include "brdocs/Uvxvalidacaocnpj.h"
@@ -67,6 +68,13 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
     // Recent files, read-only edits that show their whole text, Shift+F10 on the grid.
     recentFiles_ = new RecentFiles(this, mniArquivo, acArquivoSalvar,
                                    [this](const QString& path) { AbrirArquivo(path); });
+    signature_ = new SignatureActions(
+        this, mniArquivo,
+        {[this] { return NomeArquivo; }, [this] { return Proposta->DocumentoFornecedor; },
+         [this] { return acArquivoSalvar->isEnabled(); }, [this] { SalvarProposta(); },
+         [this](const QString& text) {
+             ShowPassingMessage(text);
+         }});
     AddWholeTextTooltips();
     AddGridMenuShortcut();
 
@@ -451,6 +459,7 @@ void TfrmPrincipal::SalvarProposta()
                Proposta->ErrorString());
     fileIdentity_ = Proposta->Zip.Identity;
     DesabilitarSalvar();
+    SignatureActions::AfterSave(NomeArquivo);
     ShowPassingMessage(QStringLiteral("Proposta salva às %1")
                            .arg(QTime::currentTime().toString(QStringLiteral("HH:mm"))));
 }
@@ -498,6 +507,7 @@ void TfrmPrincipal::UpdatePrintActions()
 {
     for (QAction* action : {acArquivoVisualizarImpressao, acArquivoImprimir, acArquivoExportarPdf})
         action->setEnabled(ArquivoCarregado());
+    signature_->Update();
 }
 
 ProposalReport::Document TfrmPrincipal::PrintedDocument()

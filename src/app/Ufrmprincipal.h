@@ -25,6 +25,7 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 class RecentFiles;
+class SignatureActions;
 class TvxLicitacaoTecnicaProposta;
 namespace ProposalReport {
 struct Document;
@@ -129,6 +130,7 @@ private:
     FileIdentity fileIdentity_;
     bool centered_ = false;
     RecentFiles* recentFiles_ = nullptr;
+    SignatureActions* signature_ = nullptr;
 
     QMenu* mniArquivo = nullptr;
     QMenu* pmRespostasAcoes = nullptr;

@@ -6,7 +6,9 @@
 #include "file/SafeFile.h"
 #include "report/PdfExport.h"
 #include "rtl/Exceptions.h"
+#include "sign/SignCommand.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <QTimer>
 
@@ -135,6 +137,8 @@ int main(int argc, char** argv)
                           CommandLine::Usage());
         return CommandLine::kExitUsage;
     case CommandLine::Action::Pdf:
+    case CommandLine::Action::Sign:
+    case CommandLine::Action::Verify:
     case CommandLine::Action::Open:
         break;
     }
@@ -145,6 +149,14 @@ int main(int argc, char** argv)
                           .arg(restored));
     if (line.action == CommandLine::Action::Pdf)
         return PdfExport::RunHeadless(argc, argv, line.file, line.output);
+    if (line.action == CommandLine::Action::Sign) {
+        const QCoreApplication application(argc, argv);
+        return SignCommand::Sign({line.file, line.pkcs12, line.pkcs11, line.allowOtherDocument});
+    }
+    if (line.action == CommandLine::Action::Verify) {
+        const QCoreApplication application(argc, argv);
+        return SignCommand::Verify(line.file, line.output, line.caFile);
+    }
 
     const std::unique_ptr<Application> application = start::Connect(argc, argv);
     try {

@@ -5,6 +5,7 @@
 #include "model/Uvxlicitacaotecnicaproposta.h"
 #include "report/ProposalReport.h"
 #include "report/ReportPdf.h"
+#include "sign/SignatureVerifier.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -63,6 +64,9 @@ int Export(const QString& proposta, const QString& saida)
         documento.sha256 = QString::fromLatin1(modelo.Zip.Identity.sha256.toHex());
         documento.draft = false;
         documento.generatedAt = QDateTime::currentDateTime();
+        const SignatureVerifier::RecordLine assinatura = SignatureVerifier::ForRecord(proposta);
+        documento.signature = assinatura.text;
+        documento.signatureValid = assinatura.valid;
         QString erro;
         if (!ProposalReport::WritePdf(documento, saida, &erro))
             return Fail(QStringLiteral("Não foi possível gravar o PDF em %1: %2").arg(saida, erro));

@@ -60,6 +60,10 @@ struct Document
     // The SHA-256 of the saved file's bytes, in lowercase hexadecimal.
     QString sha256;
     QDateTime generatedAt;
+    // What the detached signature beside the saved file says (empty: none),
+    // and whether it covers the file's bytes; shown in every footer.
+    QString signature;
+    bool signatureValid = false;
 
     int QuestionCount() const;
 };

@@ -117,7 +117,8 @@ Layout::Layout(const Document& document, QPagedPaintDevice& device)
     runningHead_.lines.resize(1);
 
     headerHeight_ = 2 * QFontMetricsF(header_, &device_).lineSpacing() + 2 * cellPadY_;
-    footerHeight_ = 2 * QFontMetricsF(small_, &device_).lineSpacing() + 1.5 * mm_;
+    const int footerLines = document_.signature.isEmpty() ? 2 : 3;
+    footerHeight_ = footerLines * QFontMetricsF(small_, &device_).lineSpacing() + 1.5 * mm_;
     bottom_ = height_ - footerHeight_ - gap_;
 
     // The table's rows.

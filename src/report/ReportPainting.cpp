@@ -156,6 +156,13 @@ void Layout::PaintFooter(QPainter& painter, int page) const
         painter.drawText(QPointF(0, y + metrics.ascent()), QString::fromUtf8(kFingerprintLabel) +
                                                                QLatin1Char(' ') + document_.sha256);
     }
+    if (!document_.signature.isEmpty()) {
+        y += metrics.lineSpacing();
+        painter.setFont(document_.signatureValid ? small_ : smallBold_);
+        painter.setPen(document_.signatureValid ? QColor(Qt::black) : kRed);
+        painter.drawText(QPointF(0, y + metrics.ascent()),
+                         metrics.elidedText(document_.signature, Qt::ElideRight, width_));
+    }
 }
 
 void Layout::Paint(QPainter& painter) const

@@ -2,6 +2,7 @@
 // a display; its exit codes, its messages, and nothing half-written left at
 // the output path.
 #include "GuiTestMain.h"
+#include "HeadlessRun.h"
 #include "PdfText.h"
 #include "TestFiles.h"
 #include "WindowFixture.h"
@@ -11,41 +12,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 
 using namespace window;
+using headless::Ofertis;
+using headless::Outcome;
+using headless::Program;
 
 namespace {
-
-struct Outcome
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-QString Program()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/ofertis");
-}
-
-// Runs the program with no display of any kind in its environment.
-Outcome Ofertis(const QStringList& arguments)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"})
-        environment.remove(QString::fromLatin1(name));
-    process.setProcessEnvironment(environment);
-    process.start(Program(), arguments);
-    Outcome outcome;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return outcome;
-    outcome.code = process.exitCode();
-    outcome.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    outcome.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return outcome;
-}
 
 QString Sha256sum(const QString& path)
 {

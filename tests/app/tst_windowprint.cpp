@@ -124,15 +124,18 @@ private Q_SLOTS:
             names << action->objectName();
             texts << action->text();
         }
-        QCOMPARE(names,
-                 QStringList({QStringLiteral("acArquivoAbrir"), QStringLiteral("acArquivoSalvar"),
-                              QStringLiteral("acArquivoVisualizarImpressao"),
-                              QStringLiteral("acArquivoImprimir"),
-                              QStringLiteral("acArquivoExportarPdf")}));
-        QCOMPARE(texts,
-                 QStringList({QStringLiteral("&Abrir"), QStringLiteral("&Salvar"),
-                              QStringLiteral("&Visualizar impressão…"),
-                              QStringLiteral("&Imprimir…"), QStringLiteral("&Exportar PDF…")}));
+        QCOMPARE(
+            names,
+            QStringList({QStringLiteral("acArquivoAbrir"), QStringLiteral("acArquivoSalvar"),
+                         QStringLiteral("acArquivoVisualizarImpressao"),
+                         QStringLiteral("acArquivoImprimir"),
+                         QStringLiteral("acArquivoExportarPdf"), QStringLiteral("acArquivoAssinar"),
+                         QStringLiteral("acArquivoVerificarAssinatura")}));
+        QCOMPARE(texts, QStringList({QStringLiteral("&Abrir"), QStringLiteral("&Salvar"),
+                                     QStringLiteral("&Visualizar impressão…"),
+                                     QStringLiteral("&Imprimir…"), QStringLiteral("&Exportar PDF…"),
+                                     QStringLiteral("Assinar &digitalmente…"),
+                                     QStringLiteral("Verificar assinat&ura…")}));
         // Each item's accelerator is its own.
         QSet<QChar> keys;
         for (const QString& text : texts)

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+// Why signing or verifying failed.
+enum class SignError
+{
+    None,
+    // The signed file and the signature file.
+    FileUnreadable,      // the proposal could not be read
+    SignatureUnreadable, // the .p7s could not be read
+    SignatureWrite,      // the .p7s could not be written
+    NotASignature,       // the .p7s is not a detached CMS signature
+    // The certificate.
+    CertificateUnreadable, // the PKCS#12 file could not be read or holds no key and certificate
+    WrongPassword,         // the PKCS#12 password does not open it
+    Expired,               // past its validity
+    NotYetValid,           // before its validity
+    NotForSigning,         // key usage without digitalSignature nor nonRepudiation
+    WeakKey,               // RSA under 2048 bits, or an EC curve other than P-256
+    // The token.
+    ModuleUnusable,      // the PKCS#11 module could not be loaded or started
+    TokenMissing,        // no token matches the URI
+    CertificateNotFound, // no certificate with a private key on the token matches
+    WrongPin,            // the PIN is wrong
+    PinLocked,           // the token refuses the PIN for good
+    TokenFailure,        // the token failed otherwise
+    // Signing and checking.
+    SigningFailed,  // OpenSSL or the token could not make the signature
+    BadSignature,   // the signature over the signed attributes is not valid
+    ContentChanged, // the signature does not cover the file's current bytes
+    OtherDocument,  // the certificate's CPF/CNPJ is not the proposal's
+    Canceled,       // the user gave up
+};
+
+// A failure: its cause, and what it concerns (a path, a name, a detail from
+// the library, the remaining tries of a PIN). Message() is the Portuguese
+// sentence shown to the user; it never holds a password or a PIN.
+struct SignFailure
+{
+    SignError cause = SignError::None;
+    QString detail;
+
+    explicit operator bool() const { return cause != SignError::None; }
+    QString Message() const;
+};
+
+// The sentence of a cause alone.
+QString SignErrorText(SignError cause);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The ICP-Brasil signature policy AD-RB v2.4 (DOC-ICP-15.03) that every
+// signature names in its signaturePolicyIdentifier attribute.
+namespace SignaturePolicy {
+
+inline constexpr const char* kOid = "2.16.76.1.7.1.1.2.4";
+inline constexpr const char* kUrl = "http://politicas.icpbrasil.gov.br/PA_AD_RB_v2_4.der";
+inline constexpr const char* kName = "AD-RB v2.4";
+// The SHA-256 hash the policy file embeds (over signPolicyHashAlg and
+// signPolicyInfo), not the hash of the whole file.
+inline constexpr const char* kHashHex =
+    "1f3c904c44c392feef447e21faa7a04e85d9c0153346320f557b7042af5dcf13";
+inline constexpr const char* kAttributeOid = "1.2.840.113549.1.9.16.2.15";
+
+QByteArray Hash();
+
+// The DER of SignaturePolicyIdentifier (RFC 5126): the policy's OID, its hash
+// with SHA-256, and the URL as an SPuri qualifier.
+QByteArray IdentifierDer();
+
+// What a SignaturePolicyIdentifier names.
+struct Identified
+{
+    QString oid;
+    QByteArray hash;
+    bool valid = false; // a well-formed explicit identifier
+};
+Identified Read(const QByteArray& identifierDer);
+
+// The hash a policy file embeds, computed again: SHA-256 over the DER of its
+// signPolicyHashAlg followed by its signPolicyInfo. Empty when `policyDer`
+// is not a SignaturePolicy.
+QByteArray EmbeddedHash(const QByteArray& policyDer);
+
+} // namespace SignaturePolicy

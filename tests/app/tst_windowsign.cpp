@@ -1,0 +1,317 @@
+// The window's digital signature: Arquivo → "Assinar digitalmente…" and
+// "Verificar assinatura…" driven through the dialog seams, the signature
+// checked by the openssl program, the record's footer read back from the PDF,
+// and a save that leaves a stale signature.
+#include "GuiTestMain.h"
+#include "PdfText.h"
+#include "SoftToken.h"
+#include "TestFiles.h"
+#include "TestPki.h"
+#include "WindowFixture.h"
+#include "app/FileDialog.h"
+#include "app/PanelStatusBar.h"
+#include "app/SignatureDialogs.h"
+#include "brdocs/MessageBox.h"
+
+#include <QFileInfo>
+
+#include <memory>
+
+using namespace window;
+
+namespace {
+
+const QString kCpf = QStringLiteral("529.982.247-25");
+const QByteArray kPassword = "senha do A1";
+
+// Answers the certificate choice and the password prompt, and records them.
+class ScriptedSignatureDialogs
+{
+public:
+    explicit ScriptedSignatureDialogs(const QString& pkcs12)
+    {
+        choice.pkcs12 = pkcs12;
+        previousChoose_ = SignatureDialogs::SetChooseHandler(
+            [this](QWidget*, const QList<Pkcs11Credential::Entry>& tokens) {
+                ++choices;
+                for (const auto& entry : tokens)
+                    offered << entry.info.holderName + QStringLiteral(", ") +
+                                   entry.info.DocumentText() + QStringLiteral(", ") +
+                                   entry.tokenLabel;
+                if (pickFirstToken && !tokens.isEmpty())
+                    choice.pkcs11 = tokens.front().uri;
+                return choice;
+            });
+        previousSecret_ = SignatureDialogs::SetSecretHandler(
+            [this](QWidget*, const QString& prompt, QByteArray& secret) {
+                prompts << prompt;
+                secret = password;
+                return !password.isNull();
+            });
+    }
+    ~ScriptedSignatureDialogs()
+    {
+        SignatureDialogs::SetChooseHandler(std::move(previousChoose_));
+        SignatureDialogs::SetSecretHandler(std::move(previousSecret_));
+    }
+    ScriptedSignatureDialogs(const ScriptedSignatureDialogs&) = delete;
+    ScriptedSignatureDialogs& operator=(const ScriptedSignatureDialogs&) = delete;
+
+    SignatureDialogs::CertificateChoice choice;
+    QByteArray password = kPassword;
+    bool pickFirstToken = false;
+    int choices = 0;
+    QStringList offered; // the token certificates the choice offered
+    QStringList prompts;
+
+private:
+    SignatureDialogs::ChooseHandler previousChoose_;
+    SignatureDialogs::SecretHandler previousSecret_;
+};
+
+// The PDF of what the window shows, through its export action.
+QString ExportedText(Window& w, const QString& pdf)
+{
+    const FileDialog::SaveHandler previous =
+        FileDialog::SetSaveHandler([pdf](const FileDialog::SaveRequest&) { return pdf; });
+    w.Action("acArquivoExportarPdf")->trigger();
+    FileDialog::SetSaveHandler(previous);
+    return Squeezed(PdfText(pdf));
+}
+
+} // namespace
+
+class TestWindowSign : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::unique_ptr<TestPki> pki_;
+    QString pfx_;
+
+    QString WriteProposal(const QString& name, const QString& document = kCpf)
+    {
+        Proposta p;
+        FillThreeFactors(p);
+        p.DocumentoFornecedor = document;
+        p.NomeFornecedor = QStringLiteral("Fornecedora Çédula");
+        const QString path = dir_.filePath(name);
+        if (!Write(path, p))
+            qFatal("could not write %s", qPrintable(path));
+        return path;
+    }
+
+    static QString Status(Window& w) { return w.Find<PanelStatusBar>("StatusBar")->PanelText(0); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        pki_ = std::make_unique<TestPki>(dir_.path());
+        TestPki::Holder holder;
+        holder.name = QStringLiteral("Fornecedora Çédula");
+        holder.otherNames = {TestPki::CpfName(QStringLiteral("52998224725"))};
+        QVERIFY(!pki_->Issue(QStringLiteral("a1"), holder).isEmpty());
+        pfx_ = pki_->Pkcs12(QStringLiteral("a1"), QString::fromLatin1(kPassword), true);
+        QVERIFY(!pfx_.isEmpty());
+    }
+
+    void enabledWhileAProposalIsOpen()
+    {
+        Window w;
+        QVERIFY(w.ok);
+        for (const char* name : {"acArquivoAssinar", "acArquivoVerificarAssinatura"})
+            QVERIFY(!w.Action(name)->isEnabled());
+        w.Open(WriteProposal(QStringLiteral("menu.Ofertis")));
+        for (const char* name : {"acArquivoAssinar", "acArquivoVerificarAssinatura"})
+            QVERIFY(w.Action(name)->isEnabled());
+        QCOMPARE(w.Action("acArquivoAssinar")->text(), QStringLiteral("Assinar &digitalmente…"));
+    }
+
+    void signsVerifiesAndShowsItOnTheRecord()
+    {
+        const QString path = WriteProposal(QStringLiteral("assinar.Ofertis"));
+        const QByteArray bytes = ReadAll(path);
+        Window w;
+        ScriptedSignatureDialogs dialogs(pfx_);
+        w.Open(path);
+        w.Action("acArquivoAssinar")->trigger();
+        QCOMPARE(w.boxes.count(), 0);
+        QCOMPARE(dialogs.prompts, QStringList{QStringLiteral("Senha do certificado a1.pfx:")});
+        const QString signature = path + QStringLiteral(".p7s");
+        QCOMPARE(ReadAll(path), bytes);
+        QVERIFY(TestPki::OpensslVerifies(path, signature, pki_->CaPem()));
+        QCOMPARE(Status(w), QStringLiteral("Proposta assinada digitalmente por Fornecedora Çédula "
+                                           "(CPF 529.982.247-25)"));
+
+        w.Action("acArquivoVerificarAssinatura")->trigger();
+        QCOMPARE(w.boxes.count(), 1);
+        QCOMPARE(w.boxes.last().caption, QStringLiteral("Verificar assinatura"));
+        QVERIFY(w.boxes.last().text.startsWith(QStringLiteral("A assinatura cobre a proposta")));
+        for (const QString& line :
+             {QStringLiteral("Signatário: Fornecedora Çédula"),
+              QStringLiteral("CPF/CNPJ: CPF 529.982.247-25"),
+              QStringLiteral("Política: AD-RB v2.4"), QStringLiteral("cadeia não verificada")})
+            QVERIFY2(w.boxes.last().informative.contains(line), qPrintable(line));
+
+        const QString text = ExportedText(w, dir_.filePath(QStringLiteral("assinada.pdf")));
+        QVERIFY2(text.contains(QStringLiteral(
+                     "Assinado digitalmente por Fornecedora Çédula (CPF 529.982.247-25) em ")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral(", política AD-RB v2.4")));
+
+        // A save of a change: the signature no longer covers the file, and goes.
+        w.TypeNome(QStringLiteral(" SA"));
+        w.boxes.clear();
+        w.Save();
+        QCOMPARE(w.boxes.count(), 1);
+        QVERIFY(w.boxes.last().text.startsWith(
+            QStringLiteral("A proposta foi alterada depois de assinada: a assinatura "
+                           "assinar.Ofertis.p7s não cobre mais o arquivo e foi removida.")));
+        QVERIFY(!QFileInfo::exists(signature));
+    }
+
+    // Without a signature beside the file, the user points at one.
+    void aSignatureElsewhere()
+    {
+        const QString path = WriteProposal(QStringLiteral("em outro lugar.Ofertis"));
+        Window w;
+        ScriptedSignatureDialogs dialogs(pfx_);
+        w.Open(path);
+        w.Action("acArquivoAssinar")->trigger();
+        const QString moved = dir_.filePath(QStringLiteral("guardada.p7s"));
+        QVERIFY(QFile::rename(path + QStringLiteral(".p7s"), moved));
+        w.dialog.setNextCancel();
+        w.Action("acArquivoVerificarAssinatura")->trigger();
+        QCOMPARE(w.boxes.count(), 0);
+        w.dialog.setNextFileName(moved);
+        w.Action("acArquivoVerificarAssinatura")->trigger();
+        QCOMPARE(w.boxes.count(), 1);
+        QVERIFY(w.boxes.last().text.startsWith(QStringLiteral("A assinatura cobre a proposta")));
+        QVERIFY(Status(w).startsWith(
+            QStringLiteral("Assinado digitalmente por Fornecedora Çédula (CPF 529.982.247-25)")));
+    }
+
+    // A file changed behind the window's back: its record says the signature
+    // no longer matches.
+    void aStaleSignatureIsShownAsSuch()
+    {
+        const QString path = WriteProposal(QStringLiteral("alterada.Ofertis"));
+        {
+            Window w;
+            ScriptedSignatureDialogs dialogs(pfx_);
+            w.Open(path);
+            w.Action("acArquivoAssinar")->trigger();
+            QVERIFY(QFileInfo::exists(path + QStringLiteral(".p7s")));
+        }
+        Proposta p;
+        QVERIFY(p.AbrirArquivoJSON(path));
+        p.NomeFornecedor = QStringLiteral("Outra Fornecedora");
+        QVERIFY(Write(path, p));
+        Window w;
+        w.Open(path);
+        const QString text = ExportedText(w, dir_.filePath(QStringLiteral("alterada.pdf")));
+        QVERIFY2(text.contains(QStringLiteral("não corresponde a este arquivo")), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("Assinado digitalmente por")));
+        w.Action("acArquivoVerificarAssinatura")->trigger();
+        QCOMPARE(w.boxes.last().text,
+                 QStringLiteral("A assinatura não é válida para esta proposta."));
+    }
+
+    void pendingChangesAreSavedFirst()
+    {
+        const QString path = WriteProposal(QStringLiteral("pendente.Ofertis"));
+        Window w;
+        ScriptedSignatureDialogs dialogs(pfx_);
+        w.Open(path);
+        w.Nome()->setFocus();
+        QTest::keyClick(w.Nome(), Qt::Key_End);
+        Window::TypeText(w.Nome(), QStringLiteral(" ME"));
+        QVERIFY(w.SaveEnabled());
+
+        // No: nothing is signed.
+        w.boxes.setNextAnswer(MessageBox::IdNo);
+        w.Action("acArquivoAssinar")->trigger();
+        QCOMPARE(w.boxes.count(), 1);
+        QVERIFY(w.boxes.last().text.startsWith(QStringLiteral("A proposta tem alterações")));
+        QCOMPARE(dialogs.choices, 0);
+
+        w.boxes.setNextAnswer(MessageBox::IdYes);
+        w.Action("acArquivoAssinar")->trigger();
+        QVERIFY(!w.SaveEnabled());
+        Proposta saved;
+        QVERIFY(saved.AbrirArquivoJSON(path));
+        QCOMPARE(saved.NomeFornecedor, QStringLiteral("Fornecedora Çédula ME"));
+        QVERIFY(TestPki::OpensslVerifies(path, path + QStringLiteral(".p7s"), pki_->CaPem()));
+    }
+
+    void anotherDocumentIsAskedAbout()
+    {
+        const QString path =
+            WriteProposal(QStringLiteral("empresa.Ofertis"), QStringLiteral("11.222.333/0001-81"));
+        Window w;
+        ScriptedSignatureDialogs dialogs(pfx_);
+        w.Open(path);
+        w.Action("acArquivoAssinar")->trigger(); // the default answer: No
+        QCOMPARE(w.boxes.count(), 1);
+        const auto& box = w.boxes.last();
+        QVERIFY(box.text.contains(
+            QStringLiteral("Certificado: CPF 529.982.247-25; proposta: CNPJ 11.222.333/0001-81.")));
+        QCOMPARE(box.flags & MessageBox::DefaultMask, unsigned(MessageBox::DefaultButton2));
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".p7s")));
+
+        w.boxes.setNextAnswer(MessageBox::IdYes);
+        w.Action("acArquivoAssinar")->trigger();
+        QVERIFY(QFileInfo::exists(path + QStringLiteral(".p7s")));
+    }
+
+    void aWrongPasswordSaysSo()
+    {
+        const QString path = WriteProposal(QStringLiteral("senha.Ofertis"));
+        Window w;
+        ScriptedSignatureDialogs dialogs(pfx_);
+        dialogs.password = "errada";
+        w.Open(path);
+        w.Action("acArquivoAssinar")->trigger();
+        QCOMPARE(w.boxes.count(), 1);
+        QCOMPARE(w.boxes.last().text, QStringLiteral("Não foi possível assinar a proposta."));
+        QCOMPARE(w.boxes.last().informative,
+                 QStringLiteral("A senha do certificado está incorreta."));
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".p7s")));
+
+        // A cancelled prompt or choice does nothing.
+        dialogs.password = QByteArray();
+        w.Action("acArquivoAssinar")->trigger();
+        dialogs.choice = {};
+        w.Action("acArquivoAssinar")->trigger();
+        QCOMPARE(w.boxes.count(), 1);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".p7s")));
+    }
+
+    // Last: the software token's environment stays for the process.
+    void signsWithASoftwareToken()
+    {
+        if (!QFileInfo::exists(QLatin1String(SoftToken::kModule)))
+            QSKIP("softhsm2 is not installed");
+        SoftToken token(dir_.filePath(QStringLiteral("token")));
+        QVERIFY(token.Ready());
+        QVERIFY(token.Import(dir_.path(), QStringLiteral("a1"), "\x03", QStringLiteral("A3")));
+        const QString path = WriteProposal(QStringLiteral("token.Ofertis"));
+        Window w;
+        ScriptedSignatureDialogs dialogs({});
+        dialogs.pickFirstToken = true;
+        dialogs.password = SoftToken::kPin;
+        w.Open(path);
+        w.Action("acArquivoAssinar")->trigger();
+        QCOMPARE(w.boxes.count(), 0);
+        QCOMPARE(dialogs.offered,
+                 QStringList{QStringLiteral("Fornecedora Çédula, CPF 529.982.247-25, ") +
+                             QLatin1String(SoftToken::kLabel)});
+        QCOMPARE(dialogs.prompts, QStringList{QStringLiteral("PIN do token ") +
+                                              QLatin1String(SoftToken::kLabel) + QLatin1Char(':')});
+        QVERIFY(TestPki::OpensslVerifies(path, path + QStringLiteral(".p7s"), pki_->CaPem()));
+    }
+};
+
+OFERTIS_GUI_TEST_MAIN(TestWindowSign)
+#include "tst_windowsign.moc"
