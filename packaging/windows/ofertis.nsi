@@ -24,6 +24,7 @@ VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=0 "FileDescription" "Instalador do ${APP}"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "© ${PUBLISHER}"
 
 !define MUI_ICON "${STAGING}\ofertis.ico"
 !define MUI_UNICON "${STAGING}\ofertis.ico"

@@ -77,7 +77,9 @@ build_qt() {
 
 # QuaZip 1.4 for Qt 6, from Debian's source package (the Qt 5 one carries the
 # same upstream tarball), with a small QTextCodec of its own in place of Qt's
-# Core5Compat module.
+# Core5Compat module. Every symbol is exported, as on Linux: Ofertis writes
+# its entries through QuaZip's minizip functions, which the DLL would not
+# export otherwise.
 build_quazip() {
     local prefix="$1" work="$2"
     [ -f "$prefix/.quazip-done" ] && return 0
@@ -97,18 +99,28 @@ build_quazip() {
         -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DQUAZIP_QT_MAJOR_VERSION=6 \
         -DQUAZIP_FETCH_LIBS=OFF -DQUAZIP_BZIP2=OFF -DQUAZIP_ENABLE_TESTS=OFF \
-        -DBUILD_SHARED_LIBS=ON
+        -DBUILD_SHARED_LIBS=ON \
+        -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--export-all-symbols
     cmake --build "$work/quazip-build"
     cmake --install "$work/quazip-build"
     touch "$prefix/.quazip-done"
 }
 
-# Both, into the cache; prints the prefix.
+# Qt's Portuguese texts: the host's (the same files on every system), where
+# the target Qt looks for them, for the tests run from the build.
+install_translations() {
+    local prefix="$1"
+    mkdir -p "$prefix/translations"
+    cp -u /usr/share/qt6/translations/qtbase_pt_BR.qm "$prefix/translations/"
+}
+
+# All of it, into the cache; prints the prefix.
 ensure_toolchain() {
     local prefix
     prefix=$(toolchain_prefix)
     build_qt "$prefix" "$(cache_dir)" >&2
     build_quazip "$prefix" "$(cache_dir)" >&2
+    install_translations "$prefix"
     echo "$prefix"
 }
 

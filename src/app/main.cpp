@@ -16,6 +16,12 @@
 #include <cstdlib>
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
 namespace {
 
 void Print(std::FILE* stream, const QString& text)
@@ -66,6 +72,38 @@ std::unique_ptr<Application> Connect(int& argc, char** argv)
 }
 } // namespace start
 
+#ifdef Q_OS_WIN
+// The arguments as typed, in UTF-16 (argv holds them in the ANSI code page).
+QStringList Arguments(int, char**)
+{
+    QStringList arguments;
+    int count = 0;
+    if (LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i)
+            arguments << QString::fromWCharArray(wide[i]);
+        ::LocalFree(wide);
+    }
+    return arguments;
+}
+
+// A program built for the window has no console of its own: when started
+// from cmd or PowerShell, its output goes to theirs, unless it is already
+// redirected to a file or a pipe. The bytes go out as written (UTF-8, LF).
+void AttachParentConsole()
+{
+    const bool out = ::GetFileType(::GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_UNKNOWN;
+    const bool err = ::GetFileType(::GetStdHandle(STD_ERROR_HANDLE)) != FILE_TYPE_UNKNOWN;
+    if ((!out || !err) && ::AttachConsole(ATTACH_PARENT_PROCESS)) {
+        ::SetConsoleOutputCP(CP_UTF8);
+        if (!out)
+            (void)std::freopen("CONOUT$", "w", stdout);
+        if (!err)
+            (void)std::freopen("CONOUT$", "w", stderr);
+    }
+    (void)::_setmode(::_fileno(stdout), _O_BINARY);
+    (void)::_setmode(::_fileno(stderr), _O_BINARY);
+}
+#else
 QStringList Arguments(int argc, char** argv)
 {
     QStringList arguments;
@@ -73,11 +111,15 @@ QStringList Arguments(int argc, char** argv)
         arguments << QString::fromLocal8Bit(argv[i]);
     return arguments;
 }
+#endif
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+#ifdef Q_OS_WIN
+    AttachParentConsole();
+#endif
     // No core dump may keep the password or the supplier's data.
     Process::DisableCoreDumps();
     // The command line first, with no application object: --help, --version

@@ -171,13 +171,19 @@ QString SystemErrorText(int error)
         return QStringLiteral("há arquivos abertos demais");
     case ENOMEM:
         return QStringLiteral("falta memória");
+    case SharingViolation:
+        return QStringLiteral("o arquivo está aberto em outro programa");
     default:
-        return QStringLiteral("erro do sistema %1 (%2)").arg(error).arg(LibraryErrorText(error));
+        return QStringLiteral("erro do sistema %1 (%2)")
+            .arg(error >= WindowsErrorBase ? error - WindowsErrorBase : error)
+            .arg(LibraryErrorText(error));
     }
 }
 
 QString LibraryErrorText(int error)
 {
+    if (error >= WindowsErrorBase)
+        return qt_error_string(error - WindowsErrorBase);
     return QString::fromLocal8Bit(std::strerror(error));
 }
 

@@ -72,6 +72,12 @@ private:
                                  const QString& folder = QString(), qint64 size = 0,
                                  qint64 limit = 0);
 
+// Windows' errors that no errno value names are kept as this base plus
+// their own code (GetLastError()); they never arise on other systems.
+constexpr int WindowsErrorBase = 0x20000000;
+// A file held open by another program (ERROR_SHARING_VIOLATION).
+constexpr int SharingViolation = WindowsErrorBase + 32;
+
 // Why a system call failed (errno), in Portuguese, without a final stop.
 QString SystemErrorText(int error);
 

@@ -10,6 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_WIN
+#include <string>
+#include <windows.h>
+#endif
+
 namespace {
 
 thread_local QString lastError;
@@ -24,8 +29,14 @@ QString ExecutableFolder()
 {
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
-    // Benchmarks and fuzz targets have no application object.
+        // Benchmarks and fuzz targets have no application object.
+#ifdef Q_OS_WIN
+    std::wstring path(32768, L'\0');
+    path.resize(::GetModuleFileNameW(nullptr, path.data(), DWORD(path.size())));
+    return QFileInfo(QDir::fromNativeSeparators(QString::fromStdWString(path))).path();
+#else
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
+#endif
 }
 
 } // namespace

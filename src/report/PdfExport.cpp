@@ -84,8 +84,11 @@ int Export(const QString& proposta, const QString& saida)
 int RunHeadless(int argc, char** argv, const QString& proposta, const QString& saida)
 {
     qInstallMessageHandler(QuietMessages);
+#ifndef Q_OS_WIN
     // No window system: Qt draws fonts and pages on its offscreen platform.
+    // (Windows always has its own, with the system's fonts.)
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+#endif
     QGuiApplication application(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     return Export(proposta, saida);

@@ -448,11 +448,39 @@ QString FormatFloat(const QString& format, double value)
     return result;
 }
 
+namespace {
+
+// Windows-1252's bytes 0x80 to 0x9F (the others are Latin-1's) as Qt maps
+// them where it has the code page, the five unassigned ones to the C1
+// controls; for a Qt without it (Qt for Windows has no ICU).
+constexpr char16_t Windows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char16_t FromWindows1252(unsigned char byte)
+{
+    return byte >= 0x80 && byte < 0xA0 ? Windows1252High[byte - 0x80] : char16_t(byte);
+}
+
+// The byte of code, or SUB (0x1A) as Qt's converter gives for a character
+// the code page lacks.
+char ToWindows1252(char16_t code)
+{
+    if (code < 0x80 || (code >= 0xA0 && code < 0x100))
+        return char(code);
+    for (int i = 0; i < 32; ++i) {
+        if (Windows1252High[i] == code)
+            return char(0x80 + i);
+    }
+    return '\x1A';
+}
+
+} // namespace
+
 QByteArray StringToAnsi(const QString& text)
 {
     QStringEncoder encoder("windows-1252");
-    if (!encoder.isValid())
-        throw Exception(QStringLiteral("Página de código windows-1252 indisponível"));
     // Characters outside the Basic Multilingual Plane and stray surrogates
     // have no place in the code page: one "?" each, before the converter
     // sees them (it would hold a stray high surrogate back as pending).
@@ -469,7 +497,14 @@ QByteArray StringToAnsi(const QString& text)
             characters.append(c);
         }
     }
-    QByteArray bytes = encoder.encode(characters);
+    QByteArray bytes;
+    if (!encoder.isValid()) {
+        bytes.reserve(characters.size());
+        for (const QChar c : std::as_const(characters))
+            bytes.append(ToWindows1252(c.unicode()));
+    } else {
+        bytes = encoder.encode(characters);
+    }
     if (bytes.size() != characters.size()) {
         bytes.clear();
         for (const QChar c : std::as_const(characters)) {
@@ -489,7 +524,11 @@ QByteArray StringToAnsi(const QString& text)
 QString AnsiToString(const QByteArray& bytes)
 {
     QStringDecoder decoder("windows-1252");
-    if (!decoder.isValid())
-        throw Exception(QStringLiteral("Página de código windows-1252 indisponível"));
-    return decoder.decode(bytes);
+    if (decoder.isValid())
+        return decoder.decode(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char byte : bytes)
+        *out++ = QChar(FromWindows1252(static_cast<unsigned char>(byte)));
+    return text;
 }

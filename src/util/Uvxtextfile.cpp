@@ -1,10 +1,10 @@
 #include "util/Uvxtextfile.h"
 
 #include "file/FileIdentity.h"
+#include "rtl/Conversions.h"
 #include "rtl/Exceptions.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include <array>
 #include <cstring>
@@ -25,13 +25,10 @@ const std::array<char16_t, 256>& AnsiTable()
             codes[i] = static_cast<char16_t>(i);
             bytes[i] = static_cast<char>(i);
         }
-        QStringDecoder decoder("windows-1252", QStringConverter::Flag::Stateless);
-        if (decoder.isValid()) {
-            const QString text = decoder(bytes);
-            if (text.size() == 256) {
-                for (int i = 0; i < 256; ++i)
-                    codes[i] = text[i].unicode();
-            }
+        const QString text = AnsiToString(bytes);
+        if (text.size() == 256) {
+            for (int i = 0; i < 256; ++i)
+                codes[i] = text[i].unicode();
         }
         return codes;
     }();
@@ -114,7 +111,13 @@ FILE* TvxTextFile::OpenStream() const
     // file, or in another mode, than the one asked for.
     if (path.contains('\0') || mode.contains('\0'))
         Fail(QStringLiteral("Erro ao tentar abrir o arquivo: ") + FileName);
+#ifdef Q_OS_WIN
+    // Binary: lines keep their bytes (no CR LF translation); the name in UTF-16.
+    FILE* stream = ::_wfopen(FileName.toStdWString().c_str(),
+                             (Mode + QLatin1Char('b')).toStdWString().c_str());
+#else
     FILE* stream = std::fopen(path.constData(), mode.constData());
+#endif
     if (!stream)
         Fail(QStringLiteral("Erro ao tentar abrir o arquivo: ") + FileName);
     // A folder opens for reading on Linux, but holds no lines.

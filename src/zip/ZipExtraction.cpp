@@ -186,10 +186,13 @@ void ZipArchiver::ExtractFiles(const QString& FileMask, int SearchAttr,
         QString path = name;
         path.replace(QLatin1Char('\\'), QLatin1Char('/'));
         const bool folder = IsFolderEntry(info, path);
+        const auto invalid = [&]() {
+            return Exception(QStringLiteral("O item %1 do arquivo %2 tem um nome inválido; nada "
+                                            "foi extraído.")
+                                 .arg(Quoted(name), ArchiveName()));
+        };
         if (path.isEmpty() || path.contains(QChar(0)))
-            throw Exception(QStringLiteral("O item %1 do arquivo %2 tem um nome inválido; nada "
-                                           "foi extraído.")
-                                .arg(Quoted(name), ArchiveName()));
+            throw invalid();
         const auto outside = [&]() {
             return Exception(QStringLiteral("O item %1 do arquivo %2 aponta para fora da pasta "
                                             "%3; nada foi extraído.")
@@ -203,6 +206,10 @@ void ZipArchiver::ExtractFiles(const QString& FileMask, int SearchAttr,
         for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
             if (part == QLatin1String(".."))
                 throw outside();
+#ifdef Q_OS_WIN
+            if (IsWindowsUnsafeName(part))
+                throw invalid();
+#endif
             if (part != QLatin1String("."))
                 parts << part;
         }

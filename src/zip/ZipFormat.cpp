@@ -50,6 +50,24 @@ bool IsInside(const QString& path, const QString& folder)
     return path.startsWith(prefix);
 }
 
+bool IsWindowsUnsafeName(const QString& part)
+{
+    if (part.endsWith(QLatin1Char('.')) || part.endsWith(QLatin1Char(' ')))
+        return part != QLatin1String(".") && part != QLatin1String("..");
+    for (const QChar c : part) {
+        if (c.unicode() < 0x20 || QStringView(u"<>:\"|?*").contains(c))
+            return true;
+    }
+    const QString device = part.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    static const QStringList devices = {QStringLiteral("CON"), QStringLiteral("PRN"),
+                                        QStringLiteral("AUX"), QStringLiteral("NUL")};
+    if (devices.contains(device))
+        return true;
+    return device.size() == 4 &&
+           (device.startsWith(QLatin1String("COM")) || device.startsWith(QLatin1String("LPT"))) &&
+           device[3] >= QLatin1Char('1') && device[3] <= QLatin1Char('9');
+}
+
 quint32 DosDateTime(const QDateTime& when)
 {
     const QDateTime local = when.isValid() ? when.toLocalTime() : QDateTime::currentDateTime();

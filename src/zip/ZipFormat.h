@@ -60,6 +60,13 @@ QString DecodeEntryName(const QByteArray& raw, quint16 flags);
 
 bool IsInside(const QString& path, const QString& folder);
 
+// Whether one part of a path (between slashes) cannot name a file of its own
+// on Windows: a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with or
+// without an extension), a character Windows refuses (< > : " | ? * and
+// control characters: a colon names a drive or another stream of the file),
+// or a final dot or space, which Windows drops and so would name another file.
+bool IsWindowsUnsafeName(const QString& part);
+
 // MS-DOS date and time, date in the high word; seconds in steps of two, and
 // the years the form can hold (1980 to 2107). Invalid: now.
 quint32 DosDateTime(const QDateTime& when);

@@ -283,6 +283,10 @@ private Q_SLOTS:
         QFETCH(int, exitCode);
         QFETCH(QString, out);
         QFETCH(QString, err);
+#ifdef Q_OS_WIN
+        if (exitCode == 1)
+            QSKIP("Windows always has its window system: the window opens");
+#endif
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})

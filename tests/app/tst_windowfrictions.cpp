@@ -139,7 +139,8 @@ private Q_SLOTS:
         QVERIFY(menu->isEnabled());
         const QStringList expected{paths[3], paths[5], paths[4], paths[2], paths[1]};
         QCOMPARE(RecentPaths(menu), expected);
-        QCOMPARE(menu->actions().first()->text(), QStringLiteral("&1 ") + paths[3]);
+        QCOMPARE(menu->actions().first()->text(),
+                 QStringLiteral("&1 ") + QDir::toNativeSeparators(paths[3]));
         for (QAction* action : menu->actions())
             QVERIFY(action->isEnabled());
 

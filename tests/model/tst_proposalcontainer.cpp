@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -186,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(model.ErrorString(),
                  QStringLiteral("O arquivo \"%1\" é grande demais para o Ofertis: o texto de "
                                 "DescricaoQuestao passa de 65.536 caracteres.")
-                     .arg(path));
+                     .arg(QDir::toNativeSeparators(path)));
 
         // Nor is one written.
         model.Respostas.Items(0).DescricaoQuestao = QString(65537, QLatin1Char('b'));
@@ -221,7 +222,7 @@ private Q_SLOTS:
                  QStringLiteral("O arquivo \"%1\" tem mais de um documento de proposta (itens "
                                 "\"proposta.txt\" que diferem só em maiúsculas e minúsculas): não "
                                 "se sabe qual abrir.")
-                     .arg(path));
+                     .arg(QDir::toNativeSeparators(path)));
     }
 
     // Refusals by the archiver give their own cause, not "danificado".
@@ -243,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(model.ErrorString(),
                  QStringLiteral("O arquivo \"%1\" usa um método de compactação ou de criptografia "
                                 "que o Ofertis não conhece.")
-                     .arg(path));
+                     .arg(QDir::toNativeSeparators(path)));
 
         bytes = good;
         bytes[central + 27] = char(0x40); // 1 GiB declared
@@ -252,7 +253,7 @@ private Q_SLOTS:
         QCOMPARE(model.ErrorString(),
                  QStringLiteral("O arquivo \"%1\" é grande demais para o Ofertis: o documento da "
                                 "proposta passa de 256 MiB.")
-                     .arg(path));
+                     .arg(QDir::toNativeSeparators(path)));
     }
 
     // The fingerprint is of the very bytes that were read, whatever the file
@@ -285,7 +286,7 @@ private Q_SLOTS:
         QCOMPARE(model.ErrorString(),
                  QStringLiteral("O arquivo \"%1\" foi alterado por outro programa depois de "
                                 "aberto; nada foi gravado nele.")
-                     .arg(path));
+                     .arg(QDir::toNativeSeparators(path)));
         QVERIFY(!model.Zip.Expected);
         QVERIFY(model.AbrirArquivoJSON(path));
         QCOMPARE(model.NomeFornecedor, QStringLiteral("Outro"));

@@ -67,7 +67,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("ofertis.conf"));
         const auto quoted = [](const QString& p) {
-            return QLatin1Char('"') + p + QLatin1Char('"');
+            return QLatin1Char('"') + QDir::toNativeSeparators(p) + QLatin1Char('"');
         };
         QCOMPARE(ProposalSettings::ReadPassword(path), QByteArray());
         QCOMPARE(ProposalSettings::ErrorString(),
@@ -105,7 +105,8 @@ private Q_SLOTS:
                  QStringLiteral("O arquivo de configuração ofertis.conf, que guarda a senha dos "
                                 "arquivos de proposta, não foi encontrado. Pastas procuradas: "
                                 "%1, %2.")
-                     .arg(dir.filePath(QStringLiteral("a")), other));
+                     .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("a"))),
+                          QDir::toNativeSeparators(other)));
         QVERIFY(!ProposalSettings::ErrorString().contains(QStringLiteral("segredo")));
         ProposalSettings::SetSearchPaths({});
         QVERIFY(!ProposalSettings::Password().isEmpty());
@@ -120,7 +121,12 @@ private Q_SLOTS:
         QCOMPARE(paths[0], folder.filePath(QStringLiteral("ofertis.conf")));
         for (const QString& installed : {paths[1], paths[2]}) {
             QVERIFY(QDir::isAbsolutePath(installed));
+#ifdef Q_OS_WIN
+            // Windows keeps the settings in the program's folder.
+            QVERIFY(installed.endsWith(QStringLiteral("/ofertis.conf")));
+#else
             QVERIFY(installed.endsWith(QStringLiteral("/ofertis/ofertis.conf")));
+#endif
         }
     }
 

@@ -43,6 +43,7 @@ ProgramResult Run(const QString& program, const QStringList& arguments)
     return result;
 }
 
+#ifndef Q_OS_WIN
 FileSizeLimit::FileSizeLimit(rlim_t bytes)
 {
     getrlimit(RLIMIT_FSIZE, &saved_);
@@ -57,3 +58,4 @@ FileSizeLimit::~FileSizeLimit()
     setrlimit(RLIMIT_FSIZE, &saved_);
     std::signal(SIGXFSZ, previousHandler_);
 }
+#endif

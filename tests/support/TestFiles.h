@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 
 // Small helpers that tests share: whole files, outside programs, and write
 // failures that root cannot bypass.
@@ -25,6 +27,7 @@ struct ProgramResult
 // Runs an installed program (found on PATH) and waits for it.
 ProgramResult Run(const QString& program, const QStringList& arguments);
 
+#ifndef Q_OS_WIN
 // Writes fail past `bytes` for this process while it lives, root included,
 // as on a full disk.
 class FileSizeLimit
@@ -39,3 +42,4 @@ private:
     rlimit saved_{};
     void (*previousHandler_)(int) = nullptr;
 };
+#endif

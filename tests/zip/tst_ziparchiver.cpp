@@ -4,6 +4,7 @@
 #include "rtl/Exceptions.h"
 #include "zip/ZipArchiver.h"
 #include "zip/ZipError.h"
+#include "zip/ZipFormat.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -175,6 +176,38 @@ private Q_SLOTS:
         QCOMPARE(layout->centrals.size(), std::size_t(1));
         QCOMPARE(bool(layout->centrals[0].flags & 1), !password.isEmpty());
         QCOMPARE(layout->centrals[0].flags & 8, 0);
+    }
+
+    // The names a Windows extraction refuses: devices, drives and streams,
+    // names Windows would shorten to another.
+    void windowsUnsafeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("unsafe");
+        QTest::newRow("plain") << QStringLiteral("proposta.txt") << false;
+        QTest::newRow("accents") << QStringLiteral("Proposta Licitação Nº 12.Ofertis") << false;
+        QTest::newRow("dot") << QStringLiteral(".") << false;
+        QTest::newRow("dot dot") << QStringLiteral("..") << false;
+        QTest::newRow("device") << QStringLiteral("CON") << true;
+        QTest::newRow("device in lower case, extension") << QStringLiteral("aux.txt") << true;
+        QTest::newRow("numbered device") << QStringLiteral("COM1") << true;
+        QTest::newRow("not a device") << QStringLiteral("COM10") << false;
+        QTest::newRow("printer") << QStringLiteral("lpt9.log") << true;
+        QTest::newRow("device as a prefix") << QStringLiteral("CONTRATO.txt") << false;
+        QTest::newRow("drive") << QStringLiteral("C:x") << true;
+        QTest::newRow("stream") << QStringLiteral("a.txt:dados") << true;
+        QTest::newRow("final dot") << QStringLiteral("a.") << true;
+        QTest::newRow("dots") << QStringLiteral("...") << true;
+        QTest::newRow("final space") << QStringLiteral("a ") << true;
+        QTest::newRow("wildcard") << QStringLiteral("a*b") << true;
+        QTest::newRow("control character") << QStringLiteral("a\tb") << true;
+    }
+
+    void windowsUnsafeNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, unsafe);
+        QCOMPARE(zipformat::IsWindowsUnsafeName(name), unsafe);
     }
 
     void entryNamesIgnoreCase()
@@ -663,6 +696,9 @@ private Q_SLOTS:
 
     void searchAttributesExclusionAndLinks()
     {
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut (.lnk) on Windows, a plain file");
+#endif
         QFETCH(int, searchAttr);
         QFETCH(QString, exclusion);
         QFETCH(QStringList, entries);
@@ -753,6 +789,9 @@ private Q_SLOTS:
 
     void readsArchivesOfOtherTools()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Info-ZIP zip and Python are Linux programs");
+#endif
         QFETCH(QString, tool);
         QTemporaryDir dir;
         const QByteArray content = Text(30000);
@@ -838,6 +877,9 @@ private Q_SLOTS:
     // without Zip64 records.
     void anArchiveOf65535Entries()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Python is a Linux program");
+#endif
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("muitos.zip"));
         const QString error =
@@ -869,6 +911,9 @@ private Q_SLOTS:
     // time.
     void storedFolderModesAndTimes()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Python is a Linux program");
+#endif
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("pastas.zip"));
         const QString error = RunPython(
@@ -901,6 +946,9 @@ private Q_SLOTS:
     // refuses the archive before anything is written.
     void everyNameIsCheckedBeforeAnythingIsWritten()
     {
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut (.lnk) on Windows, a plain file");
+#endif
         QTemporaryDir dir;
         const QString outside = dir.filePath(QStringLiteral("fora"));
         const QString base = dir.filePath(QStringLiteral("destino"));
