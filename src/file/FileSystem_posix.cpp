@@ -5,6 +5,7 @@
 #include "file/PosixIo.h"
 #include "file/SafeFile.h"
 #include "file/SaveJournal.h"
+#include "file/SystemFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -125,9 +126,11 @@ void RemoveLeftovers(const QString& path, const QString& folder)
     }
 }
 
+} // namespace
+
 // SafeFile::Replace, and without its rewrites in place SafeFile::WriteWhole.
-void WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool inPlace,
-                           const FileIdentity* expected)
+void filesystem::WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool inPlace,
+                                       const FileIdentity* expected)
 {
     // A link is followed: its target gets the new content.
     QString path = QFileInfo(Path).absoluteFilePath();
@@ -254,6 +257,8 @@ void WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool in
     RemoveLeftovers(path, folder);
 }
 
+namespace {
+
 FileIdentity IdentityOf(const struct stat& status)
 {
     FileIdentity identity;
@@ -339,27 +344,6 @@ QByteArray SafeFile::ReadWhole(const QString& path, ReadNote* note, qint64 limit
         note->restored = restored;
     }
     return bytes;
-}
-
-void SafeFile::Replace(const QString& path, const QByteArray& bytes, const FileIdentity* expected)
-{
-    WriteThroughTemporary(path, bytes, true, expected);
-}
-
-bool SafeFile::WriteWhole(const QString& path, const QByteArray& bytes, FileError* error)
-{
-    try {
-        WriteThroughTemporary(path, bytes, false, nullptr);
-        return true;
-    } catch (const EFileError& failure) {
-        if (error)
-            *error = failure.Error();
-        return false;
-    } catch (const std::bad_alloc&) {
-        if (error)
-            *error = FileError{FileFailure::WriteFailed, ENOMEM, path, QString()};
-        return false;
-    }
 }
 
 QString SafeFile::JournalFolder()

@@ -5,6 +5,7 @@
 #include "file/FileIdentity.h"
 #include "file/FolderHandle.h"
 #include "file/SafeFile.h"
+#include "file/SystemFiles.h"
 #include "file/WinIo.h"
 
 #include <QCryptographicHash>
@@ -122,9 +123,11 @@ DWORD LinkCount(const QString& path)
     return info.nNumberOfLinks;
 }
 
+} // namespace
+
 // SafeFile::Replace, and without its rewrites in place SafeFile::WriteWhole.
-void WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool inPlace,
-                           const FileIdentity* expected)
+void filesystem::WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool inPlace,
+                                       const FileIdentity* expected)
 {
     // A symbolic link is followed: its target gets the new content.
     QString path = QFileInfo(Path).absoluteFilePath();
@@ -222,6 +225,8 @@ void WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool in
             ::DeleteFileW(Wide(dir.filePath(name)).c_str());
     }
 }
+
+namespace {
 
 // The Unix type and permission bits that the rest of the program reads
 // (st_mode), made from the attributes.
@@ -321,27 +326,6 @@ QByteArray SafeFile::ReadWhole(const QString& path, ReadNote* note, qint64 limit
         note->restored = false;
     }
     return bytes;
-}
-
-void SafeFile::Replace(const QString& path, const QByteArray& bytes, const FileIdentity* expected)
-{
-    WriteThroughTemporary(path, bytes, true, expected);
-}
-
-bool SafeFile::WriteWhole(const QString& path, const QByteArray& bytes, FileError* error)
-{
-    try {
-        WriteThroughTemporary(path, bytes, false, nullptr);
-        return true;
-    } catch (const EFileError& failure) {
-        if (error)
-            *error = failure.Error();
-        return false;
-    } catch (const std::bad_alloc&) {
-        if (error)
-            *error = FileError{FileFailure::WriteFailed, ENOMEM, path, QString()};
-        return false;
-    }
 }
 
 QString SafeFile::JournalFolder()

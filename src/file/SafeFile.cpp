@@ -1,0 +1,27 @@
+#include "file/SafeFile.h"
+
+#include "file/SystemFiles.h"
+
+#include <cerrno>
+#include <new>
+
+void SafeFile::Replace(const QString& path, const QByteArray& bytes, const FileIdentity* expected)
+{
+    filesystem::WriteThroughTemporary(path, bytes, true, expected);
+}
+
+bool SafeFile::WriteWhole(const QString& path, const QByteArray& bytes, FileError* error)
+{
+    try {
+        filesystem::WriteThroughTemporary(path, bytes, false, nullptr);
+        return true;
+    } catch (const EFileError& failure) {
+        if (error)
+            *error = failure.Error();
+        return false;
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = FileError{FileFailure::WriteFailed, ENOMEM, path, QString(), 0, 0};
+        return false;
+    }
+}
