@@ -1,6 +1,7 @@
 #include "app/Ufrmprincipal.h"
 
 #include "app/AnchorPanel.h"
+#include "app/DraftActions.h"
 #include "app/EventGuard.h"
 #include "app/FileDialog.h"
 #include "app/MaskEdit.h"
@@ -75,6 +76,13 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
          [this](const QString& text) {
              ShowPassingMessage(text);
          }});
+    drafts_ = new DraftActions(
+        this, mniArquivo,
+        {memRespostas, rbCNPJ, rbCPF, edtDocumento, edtNomeFornecedor, [this] { return NomeArquivo; },
+         [this] { return fileIdentity_; }, [this] { return acArquivoSalvar->isEnabled(); },
+         [this] { HabilitarSalvar(); }, [this](const QString& path) { AbrirArquivo(path); },
+         FiltroArquivo, [this](const QString& text) { ShowPassingMessage(text); }});
+    connect(this, &TfrmPrincipal::EditsChanged, drafts_, &DraftActions::Changed);
     AddWholeTextTooltips();
     AddGridMenuShortcut();
 
@@ -106,10 +114,12 @@ void TfrmPrincipal::closeEvent(QCloseEvent* event)
 
 void TfrmPrincipal::FormClose(TCloseAction& Action)
 {
-    if (!acArquivoSalvar->isEnabled())
-        return;
-    if (!MsgConfirmacao(QStringLiteral("Deseja sair sem salvar?")))
+    const bool pendentes = acArquivoSalvar->isEnabled();
+    if (pendentes && !MsgConfirmacao(QStringLiteral("Deseja sair sem salvar?"))) {
         Action = TCloseAction::caNone;
+        return;
+    }
+    drafts_->Closed(pendentes);
 }
 
 void TfrmPrincipal::StatusBarResize()
@@ -122,6 +132,7 @@ void TfrmPrincipal::StatusBarResize()
 void TfrmPrincipal::HabilitarSalvar()
 {
     acArquivoSalvar->setEnabled(true);
+    Q_EMIT EditsChanged();
 }
 
 void TfrmPrincipal::DesabilitarSalvar()
@@ -167,6 +178,7 @@ void TfrmPrincipal::AbrirArquivoEscolhido(const QString& Escolhido)
         NomeArquivo = anterior;
         Proposta->Dados() = std::move(dados);
     });
+    ProposalLock trava = drafts_->Claim(Escolhido);
     NomeArquivo = Escolhido;
     CarregarProposta();
     desfazer.Dismiss();
@@ -177,6 +189,7 @@ void TfrmPrincipal::AbrirArquivoEscolhido(const QString& Escolhido)
     pnlFornecedor->setEnabled(true);
     UpdatePrintActions();
     recentFiles_->Remember(NomeArquivo);
+    drafts_->Opened(std::move(trava));
 }
 
 void TfrmPrincipal::AbrirArquivo(const QString& Caminho)
@@ -459,6 +472,7 @@ void TfrmPrincipal::SalvarProposta()
                Proposta->ErrorString());
     fileIdentity_ = Proposta->Zip.Identity;
     DesabilitarSalvar();
+    drafts_->Saved();
     SignatureActions::AfterSave(NomeArquivo);
     ShowPassingMessage(QStringLiteral("Proposta salva às %1")
                            .arg(QTime::currentTime().toString(QStringLiteral("HH:mm"))));

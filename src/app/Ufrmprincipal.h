@@ -10,6 +10,7 @@
 class AnchorPanel;
 class DataGrid;
 class DataSource;
+class DraftActions;
 class GridColumn;
 class GridRecord;
 class GridTableView;
@@ -78,6 +79,10 @@ public:
     // How long the status bar shows a passing message, in milliseconds.
     static constexpr int DuracaoMensagem = 5000;
 
+Q_SIGNALS:
+    // After every change of the supplier's values.
+    void EditsChanged();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -131,6 +136,7 @@ private:
     bool centered_ = false;
     RecentFiles* recentFiles_ = nullptr;
     SignatureActions* signature_ = nullptr;
+    DraftActions* drafts_ = nullptr;
 
     QMenu* mniArquivo = nullptr;
     QMenu* pmRespostasAcoes = nullptr;
