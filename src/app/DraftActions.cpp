@@ -70,8 +70,9 @@ ProposalLock DraftActions::Claim(const QString& path)
     qint64 owner = -1;
     ProposalLock lock = ProposalLock::Take(file, &owner);
     if (!lock.Held() && owner >= 0)
-        Avisar(QStringLiteral("Esta proposta já está aberta em outra janela do Ofertis (processo %1).")
-                   .arg(owner));
+        Avisar(
+            QStringLiteral("Esta proposta já está aberta em outra janela do Ofertis (processo %1).")
+                .arg(owner));
     return lock;
 }
 
@@ -161,8 +162,8 @@ QStringList DraftActions::Apply(const Draft& draft)
         }
         const TvxLicitacaoTecnicaProposta_Questao q = stored.Load(*found);
         if (score.score && (*score.score < 0 || *score.score > q.PontuacaoMaxima)) {
-            unplaced << question + QStringLiteral(": fora da pontuação de 0 a %1.")
-                                       .arg(q.PontuacaoMaxima);
+            unplaced << question +
+                            QStringLiteral(": fora da pontuação de 0 a %1.").arg(q.PontuacaoMaxima);
             continue;
         }
         const std::optional<int> now =
@@ -204,9 +205,9 @@ Draft DraftActions::Snapshot() const
     draft.scores.reserve(size_t(stored.Count()));
     for (int row = 0; row < stored.Count(); ++row) {
         const TvxLicitacaoTecnicaProposta_Questao q = stored.Load(row);
-        draft.scores.push_back({q.CodFator, q.CodQuestao,
-                                stored.ScoreBlank(row) ? std::nullopt
-                                                       : std::optional(q.PontuacaoFornecedor)});
+        draft.scores.push_back(
+            {q.CodFator, q.CodQuestao,
+             stored.ScoreBlank(row) ? std::nullopt : std::optional(q.PontuacaoFornecedor)});
     }
     return draft;
 }

@@ -57,10 +57,9 @@ int ShowQtMessageBox(const MessageBox::Box& shown)
     }
     // Texts of the box's own in place of the standard ones.
     const QList<QMessageBox::StandardButton> order =
-        buttons == QMessageBox::Ok
-            ? QList<QMessageBox::StandardButton>{QMessageBox::Ok}
-            : QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::No,
-                                                 QMessageBox::Cancel};
+        buttons == QMessageBox::Ok ? QList<QMessageBox::StandardButton>{QMessageBox::Ok}
+                                   : QList<QMessageBox::StandardButton>{
+                                         QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
     for (qsizetype i = 0; i < qMin(shown.buttons.size(), order.size()); ++i) {
         if (QAbstractButton* button = box.button(order[i]))
             button->setText(shown.buttons[i]);

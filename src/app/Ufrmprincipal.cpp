@@ -76,12 +76,15 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
          [this](const QString& text) {
              ShowPassingMessage(text);
          }});
-    drafts_ = new DraftActions(
-        this, mniArquivo,
-        {memRespostas, rbCNPJ, rbCPF, edtDocumento, edtNomeFornecedor, [this] { return NomeArquivo; },
-         [this] { return fileIdentity_; }, [this] { return acArquivoSalvar->isEnabled(); },
-         [this] { HabilitarSalvar(); }, [this](const QString& path) { AbrirArquivo(path); },
-         FiltroArquivo, [this](const QString& text) { ShowPassingMessage(text); }});
+    drafts_ = new DraftActions(this, mniArquivo,
+                               {memRespostas, rbCNPJ, rbCPF, edtDocumento, edtNomeFornecedor,
+                                [this] { return NomeArquivo; }, [this] { return fileIdentity_; },
+                                [this] { return acArquivoSalvar->isEnabled(); },
+                                [this] { HabilitarSalvar(); },
+                                [this](const QString& path) { AbrirArquivo(path); }, FiltroArquivo,
+                                [this](const QString& text) {
+                                    ShowPassingMessage(text);
+                                }});
     connect(this, &TfrmPrincipal::EditsChanged, drafts_, &DraftActions::Changed);
     AddWholeTextTooltips();
     AddGridMenuShortcut();

@@ -5,7 +5,6 @@
 #include <QStringDecoder>
 
 #include <charconv>
-
 #include <limits>
 
 namespace {
@@ -32,11 +31,12 @@ std::optional<qint64> Number(QByteArrayView text, qint64 low, qint64 high)
 {
     const bool negative = text.startsWith('-');
     const QByteArrayView digits = negative ? text.sliced(1) : text;
-    if (digits.isEmpty() || digits.size() > 18)
+    if (digits.isEmpty() || digits.size() > 19)
         return std::nullopt;
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
     qint64 value = 0;
     for (const char c : digits) {
-        if (c < '0' || c > '9')
+        if (c < '0' || c > '9' || value > (kMax - (c - '0')) / 10)
             return std::nullopt;
         value = value * 10 + (c - '0');
     }
@@ -81,7 +81,8 @@ public:
         const QByteArrayView prefix(key);
         if (Failed())
             return {};
-        if (!line.startsWith(prefix) || line.size() <= prefix.size() || line[prefix.size()] != ' ') {
+        if (!line.startsWith(prefix) || line.size() <= prefix.size() ||
+            line[prefix.size()] != ' ') {
             Fail(QStringLiteral("esperado \"%1\"").arg(QLatin1String(key)));
             return {};
         }
@@ -141,8 +142,7 @@ QByteArray DraftFormat::Write(const Draft& draft)
     Line(out, "size", QByteArray::number(draft.fileSize));
     Line(out, "modified", QByteArray::number(draft.fileModifiedNs));
     Line(out, "sha256", draft.fileSha256.isEmpty() ? kBlank : draft.fileSha256.toHex());
-    Line(out, "written",
-         draft.written.toUTC().toString(Qt::ISODateWithMs).toLatin1());
+    Line(out, "written", draft.written.toUTC().toString(Qt::ISODateWithMs).toLatin1());
     Line(out, "document-type", Text(draft.documentType));
     Line(out, "document", Text(draft.document));
     Line(out, "name", Text(draft.name));
@@ -180,7 +180,7 @@ std::optional<Draft> DraftFormat::Read(const QByteArray& bytes, QString* error)
         reader.Fail(QStringLiteral("não é um rascunho do Ofertis desta versão"));
 
     constexpr qint64 kInt = std::numeric_limits<int>::max();
-    constexpr qint64 kLong = std::numeric_limits<qint64>::max() / 10;
+    constexpr qint64 kLong = std::numeric_limits<qint64>::max();
     Draft draft;
     draft.file = reader.TextOf("file");
     if (!reader.Failed() && draft.file.isEmpty())
