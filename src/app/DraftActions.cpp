@@ -7,6 +7,7 @@
 #include "brdocs/MessageBox.h"
 #include "brdocs/Uvxfuncoesproposta.h"
 #include "data/MemTable.h"
+#include "draft/AnswerScores.h"
 #include "draft/DraftSchedule.h"
 #include "draft/DraftStore.h"
 #include "draft/DraftWriter.h"
@@ -201,14 +202,7 @@ Draft DraftActions::Snapshot() const
     draft.documentType = hooks_.cpf->isChecked() ? QStringLiteral("CPF") : QStringLiteral("CNPJ");
     draft.document = hooks_.document->MaskedText();
     draft.name = hooks_.name->text();
-    const AnswersTable::StoredRows stored(*hooks_.answers);
-    draft.scores.reserve(size_t(stored.Count()));
-    for (int row = 0; row < stored.Count(); ++row) {
-        const TvxLicitacaoTecnicaProposta_Questao q = stored.Load(row);
-        draft.scores.push_back(
-            {q.CodFator, q.CodQuestao,
-             stored.ScoreBlank(row) ? std::nullopt : std::optional(q.PontuacaoFornecedor)});
-    }
+    draft.scores = AnswerScores(*hooks_.answers);
     return draft;
 }
 

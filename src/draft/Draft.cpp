@@ -147,19 +147,19 @@ QByteArray DraftFormat::Write(const Draft& draft)
     Line(out, "document", Text(draft.document));
     Line(out, "name", Text(draft.name));
     Line(out, "scores", QByteArray::number(qsizetype(draft.scores.size())));
-    char number[16];
+    // One line per score, its numbers made in place.
+    char line[40];
     for (const Draft::Score& score : draft.scores) {
-        out += QByteArray::number(score.factor);
-        out += ' ';
-        out += QByteArray::number(score.question);
-        out += ' ';
-        if (score.score) {
-            const auto [end, ec] = std::to_chars(number, number + sizeof number, *score.score);
-            out.append(number, end - number);
-        } else {
-            out += kBlank;
-        }
-        out += '\n';
+        char* end = std::to_chars(line, line + 12, score.factor).ptr;
+        *end++ = ' ';
+        end = std::to_chars(end, end + 12, score.question).ptr;
+        *end++ = ' ';
+        if (score.score)
+            end = std::to_chars(end, end + 12, *score.score).ptr;
+        else
+            *end++ = '-';
+        *end++ = '\n';
+        out.append(line, end - line);
     }
     out += kEnd;
     out += '\n';
