@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +28,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -116,6 +118,47 @@ private:
     QLineEdit* edit_;
 };
 
+// An Undo or Redo item: its caption followed by the step's text, enabled
+// while there is a step to take.
+void FollowHistory(QAction* action, const QString& caption, QUndoStack* history,
+                   void (QUndoStack::*available)(bool),
+                   void (QUndoStack::*textChanged)(const QString&))
+{
+    action->setEnabled(false);
+    QObject::connect(history, available, action, &QAction::setEnabled);
+    QObject::connect(history, textChanged, action, [action, caption](const QString& text) {
+        action->setText(text.isEmpty() ? caption : caption + QLatin1Char(' ') + text);
+    });
+}
+
+// The edits' own undo would take Ctrl+Z and the redo keys from the window:
+// they reach the window's history instead.
+class HistoryKeys : public QObject
+{
+public:
+    HistoryKeys(QObject* parent, QList<const QAction*> actions)
+        : QObject(parent), actions_(std::move(actions))
+    {
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const QAction* action : actions_) {
+            if (action->shortcuts().contains(pressed)) {
+                event->ignore();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QList<const QAction*> actions_;
+};
+
 } // namespace
 
 void TfrmPrincipal::CriarAcoes()
@@ -164,6 +207,30 @@ void TfrmPrincipal::CriarAcoes()
     mniArquivo->addAction(acArquivoVisualizarImpressao);
     mniArquivo->addAction(acArquivoImprimir);
     mniArquivo->addAction(acArquivoExportarPdf);
+
+    // Undo and redo of the supplier's values; a save marks the clean state.
+    history_ = new QUndoStack(this);
+    connect(history_, &QUndoStack::cleanChanged, this, [this](bool clean) {
+        if (clean)
+            DesabilitarSalvar();
+        else
+            HabilitarSalvar();
+    });
+    undoAction_ = MakeAction(this, QStringLiteral("acEditarDesfazer"), QStringLiteral("&Desfazer"));
+    undoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redoAction_ = MakeAction(this, QStringLiteral("acEditarRefazer"), QStringLiteral("&Refazer"));
+    redoAction_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    FollowHistory(undoAction_, undoAction_->text(), history_, &QUndoStack::canUndoChanged,
+                  &QUndoStack::undoTextChanged);
+    FollowHistory(redoAction_, redoAction_->text(), history_, &QUndoStack::canRedoChanged,
+                  &QUndoStack::redoTextChanged);
+    ConnectGuarded(undoAction_, &QAction::triggered, this, &TfrmPrincipal::Undo);
+    ConnectGuarded(redoAction_, &QAction::triggered, this, &TfrmPrincipal::Redo);
+    editMenu_ = menuBar()->addMenu(QStringLiteral("&Editar"));
+    editMenu_->setObjectName(QStringLiteral("mniEditar"));
+    editMenu_->addAction(undoAction_);
+    editMenu_->addAction(redoAction_);
 
     pmRespostasAcoes = new QMenu(this);
     pmRespostasAcoes->setObjectName(QStringLiteral("pmRespostasAcoes"));
@@ -250,6 +317,13 @@ void TfrmPrincipal::CriarComponentes()
                    &TfrmPrincipal::edtDocumentoPropertiesEditValueChanged);
     ConnectGuarded(edtNomeFornecedor, &QLineEdit::textEdited, this,
                    &TfrmPrincipal::edtNomeFornecedorPropertiesEditValueChanged);
+    // Typing in an edit is one undo step until the edit is left or Enter is
+    // pressed; Ctrl+Z there undoes the window's steps.
+    auto* historyKeys = new HistoryKeys(this, {undoAction_, redoAction_});
+    for (QLineEdit* edit : {static_cast<QLineEdit*>(edtDocumento), edtNomeFornecedor}) {
+        connect(edit, &QLineEdit::editingFinished, this, [this] { ++typingRun_; });
+        edit->installEventFilter(historyKeys);
+    }
 
     // The answers table, closed until the first open, and the grid over it,
     // which fills the space between the panels.
