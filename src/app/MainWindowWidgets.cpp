@@ -31,12 +31,17 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <limits>
+#include <utility>
 
 namespace {
 
 constexpr int kClientWidth = 984;
 constexpr int kClientHeight = 541;
+
+// The history keeps this many steps, as office suites do.
+constexpr int kUndoLimit = 100;
 
 const QString kMakerLine = QStringLiteral("Vertaluz Sistemas - www.vertaluz.com.br");
 
@@ -131,18 +136,29 @@ void FollowHistory(QAction* action, const QString& caption, QUndoStack* history,
     });
 }
 
-// The edits' own undo would take Ctrl+Z and the redo keys from the window:
-// they reach the window's history instead.
-class HistoryKeys : public QObject
+// On the supplier's edits: ends a typing run when the edit is left or Enter
+// is pressed, and lets Ctrl+Z and the redo keys reach the window's history
+// rather than the edit's own undo.
+class EditHistoryFilter : public QObject
 {
 public:
-    HistoryKeys(QObject* parent, QList<const QAction*> actions)
-        : QObject(parent), actions_(std::move(actions))
+    EditHistoryFilter(QObject* parent, QList<const QAction*> actions, std::function<void()> endRun)
+        : QObject(parent), actions_(std::move(actions)), endRun_(std::move(endRun))
     {
     }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
+        if (event->type() == QEvent::FocusOut) {
+            endRun_();
+            return false;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                endRun_();
+            return false;
+        }
         if (event->type() != QEvent::ShortcutOverride)
             return false;
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
@@ -157,6 +173,7 @@ public:
 
 private:
     QList<const QAction*> actions_;
+    std::function<void()> endRun_;
 };
 
 } // namespace
@@ -210,6 +227,7 @@ void TfrmPrincipal::CriarAcoes()
 
     // Undo and redo of the supplier's values; a save marks the clean state.
     history_ = new QUndoStack(this);
+    history_->setUndoLimit(kUndoLimit);
     connect(history_, &QUndoStack::cleanChanged, this, [this](bool clean) {
         if (clean)
             DesabilitarSalvar();
@@ -317,13 +335,10 @@ void TfrmPrincipal::CriarComponentes()
                    &TfrmPrincipal::edtDocumentoPropertiesEditValueChanged);
     ConnectGuarded(edtNomeFornecedor, &QLineEdit::textEdited, this,
                    &TfrmPrincipal::edtNomeFornecedorPropertiesEditValueChanged);
-    // Typing in an edit is one undo step until the edit is left or Enter is
-    // pressed; Ctrl+Z there undoes the window's steps.
-    auto* historyKeys = new HistoryKeys(this, {undoAction_, redoAction_});
-    for (QLineEdit* edit : {static_cast<QLineEdit*>(edtDocumento), edtNomeFornecedor}) {
-        connect(edit, &QLineEdit::editingFinished, this, [this] { ++typingRun_; });
-        edit->installEventFilter(historyKeys);
-    }
+    auto* historyFilter =
+        new EditHistoryFilter(this, {undoAction_, redoAction_}, [this] { ++typingRun_; });
+    edtDocumento->installEventFilter(historyFilter);
+    edtNomeFornecedor->installEventFilter(historyFilter);
 
     // The answers table, closed until the first open, and the grid over it,
     // which fills the space between the panels.

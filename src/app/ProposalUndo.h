@@ -1,10 +1,9 @@
 #pragma once
 
-#include "data/MemTable.h"
-
 #include <QString>
 #include <QUndoCommand>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -12,12 +11,23 @@
 // document, name) between what they were before and after the user's change.
 namespace ProposalUndo {
 
+// A supplier score as stored: a number, or none (an empty cell).
+using Score = std::optional<qint32>;
+
 // One supplier score of the answers table, by row.
 struct ScoreChange
 {
     int row = -1;
-    FieldValue before;
-    FieldValue after;
+    Score before;
+    Score after;
+};
+
+// What a bulk action posted: the scores it changed, and whether it posted
+// any row at all (a post that changes nothing is still a change to save).
+struct BulkScores
+{
+    std::vector<ScoreChange> changed;
+    bool posted = false;
 };
 
 // The document as the window holds it: its kind and its text in mask form.
@@ -25,8 +35,6 @@ struct Document
 {
     bool cpf = false;
     QString text;
-
-    bool operator==(const Document&) const = default;
 };
 
 // What the steps put back: the window, which shows the values and saves

@@ -56,15 +56,19 @@ MemField FieldOf(MemTable* table, const char* name)
     return table->FieldByName(QLatin1String(name));
 }
 
-FieldValue StoredScore(const MemTable& table, int row)
+ProposalUndo::Score StoredScore(const MemTable& table, int row)
 {
-    return table.StoredValue(row, table.FindField(QLatin1String(AnswersTable::PONTOFORNECEDOR)));
+    const FieldValue value =
+        table.StoredValue(row, table.FindField(QLatin1String(AnswersTable::PONTOFORNECEDOR)));
+    if (const auto* number = std::get_if<qint32>(&value))
+        return *number;
+    return std::nullopt;
 }
 
-void SetValue(MemField field, const FieldValue& value)
+void SetScore(MemField field, const ProposalUndo::Score& score)
 {
-    if (const auto* number = std::get_if<qint32>(&value))
-        field.SetAsInteger(*number);
+    if (score)
+        field.SetAsInteger(*score);
     else
         field.Clear();
 }
@@ -376,9 +380,11 @@ void TfrmPrincipal::memRespostasAfterPost(MemTable* DataSet)
         return;
     // Every post is a change, a score typed again unchanged included.
     const int row = DataSet->CurrentRow();
-    ProposalUndo::ScoreChange change{row, postedBefore_, StoredScore(*DataSet, row)};
-    if (bulkChanges_) {
-        bulkChanges_->push_back(std::move(change));
+    const ProposalUndo::ScoreChange change{row, postedBefore_, StoredScore(*DataSet, row)};
+    if (bulk_) {
+        bulk_->posted = true;
+        if (change.after != change.before)
+            bulk_->changed.push_back(change);
         return;
     }
     const TvxLicitacaoTecnicaProposta_Questao questao =
@@ -418,12 +424,17 @@ void TfrmPrincipal::SetEveryScore(const QAction* action, bool toMaximum)
     // A score the user typed is posted here, as a step of its own.
     memRespostas->First();
 
-    // The rows changed, up to one the checks refused, are one step.
-    std::vector<ProposalUndo::ScoreChange> changes;
-    bulkChanges_ = &changes;
-    ScopeExit gathered([this]() noexcept { bulkChanges_ = nullptr; });
-    QString text = action->text();
-    text.front() = text.front().toLower();
+    // The rows posted, up to one the checks refused, are one step.
+    ProposalUndo::BulkScores posted;
+    bulk_ = &posted;
+    ScopeExit gathered([this]() noexcept { bulk_ = nullptr; });
+    const auto record = [&] {
+        if (!posted.posted)
+            return;
+        QString text = action->text();
+        text.front() = text.front().toLower();
+        RecordScores(text, std::move(posted.changed));
+    };
     try {
         AnswersTable::Fields campos(*memRespostas);
         while (!memRespostas->Eof()) {
@@ -435,10 +446,10 @@ void TfrmPrincipal::SetEveryScore(const QAction* action, bool toMaximum)
             memRespostas->Next();
         }
     } catch (...) {
-        RecordScores(text, std::move(changes));
+        record();
         throw;
     }
-    RecordScores(text, std::move(changes));
+    record();
 }
 
 // Undo and redo
@@ -446,8 +457,6 @@ void TfrmPrincipal::SetEveryScore(const QAction* action, bool toMaximum)
 void TfrmPrincipal::RecordScores(const QString& text,
                                  std::vector<ProposalUndo::ScoreChange> changes)
 {
-    if (changes.empty())
-        return;
     history_->push(new ProposalUndo::ScoresStep(*this, text, std::move(changes)));
     Q_EMIT EditsChanged();
 }
@@ -499,7 +508,7 @@ void TfrmPrincipal::PutScores(const std::vector<ProposalUndo::ScoreChange>& chan
     for (const ProposalUndo::ScoreChange& change : changes) {
         memRespostas->MoveTo(change.row);
         memRespostas->Edit();
-        SetValue(score, after ? change.after : change.before);
+        SetScore(score, after ? change.after : change.before);
         memRespostas->Post();
     }
     Q_EMIT EditsChanged();
@@ -575,8 +584,12 @@ void TfrmPrincipal::AjustarMascaraDocumento()
         edtDocumento->SetEditMask(rbCNPJ->isChecked() ? kMascaraCnpj : kMascaraCpf);
     }
     edtDocumento->setAccessibleName(ProposalUndo::DocumentText(rbCPF->isChecked()));
-    if (digitado && Recording())
+    if (!Recording())
+        return;
+    if (digitado)
         RecordDocument(ProposalUndo::DocumentKindText(), -1);
+    else
+        document_ = {rbCPF->isChecked(), edtDocumento->MaskedText()};
 }
 
 void TfrmPrincipal::edtDocumentoPropertiesEditValueChanged()

@@ -168,9 +168,9 @@ private:
     ProposalUndo::Document document_;
     QString name_;
     // The score of the row being posted, as stored before the post.
-    FieldValue postedBefore_;
-    // The scores a bulk action changes, gathered into its one step.
-    std::vector<ProposalUndo::ScoreChange>* bulkChanges_ = nullptr;
+    ProposalUndo::Score postedBefore_;
+    // What a bulk action posts, gathered into its one step.
+    ProposalUndo::BulkScores* bulk_ = nullptr;
     RecentFiles* recentFiles_ = nullptr;
     SignatureActions* signature_ = nullptr;
 

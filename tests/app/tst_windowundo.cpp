@@ -256,6 +256,24 @@ private Q_SLOTS:
         QVERIFY(!w.Action("acEditarDesfazer")->isEnabled());
     }
 
+    // The other kind of an empty document is no step (no change to save):
+    // undoing what is typed next keeps the kind chosen.
+    void kindOfAnEmptyDocumentIsNoStep()
+    {
+        Window w;
+        w.Open(WriteProposal(QStringLiteral("vazio.Ofertis")));
+        QTest::mouseClick(w.Cpf(), Qt::LeftButton);
+        QVERIFY(!w.Action("acEditarDesfazer")->isEnabled());
+        w.TypeDocumento(QStringLiteral("529"));
+        QCOMPARE(Caption(w.Action("acEditarDesfazer")),
+                 QStringLiteral("Desfazer CPF do fornecedor"));
+        w.Action("acEditarDesfazer")->trigger();
+        QVERIFY(w.Cpf()->isChecked());
+        QCOMPARE(w.Documento()->EditMask(), QStringLiteral("999.999.999-99;1;_"));
+        QCOMPARE(w.Documento()->MaskedText(), QStringLiteral("   .   .   -  "));
+        QVERIFY(!w.SaveEnabled());
+    }
+
     // A bulk action stopped by a refused row is one step of the rows it
     // changed; the grid's sums follow every step.
     void stoppedBulkActionIsOneStep()
