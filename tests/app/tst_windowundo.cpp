@@ -2,8 +2,11 @@
 #include "WindowFixture.h"
 #include "brdocs/MessageBox.h"
 
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QSignalSpy>
+#include <QUrl>
 
 using namespace window;
 
@@ -353,10 +356,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("way");
         QTest::addColumn<int>("answer");
-        QTest::newRow("dialog, Não") << QStringLiteral("dialog") << int(MessageBox::IdNo);
-        QTest::newRow("dialog, Sim") << QStringLiteral("dialog") << int(MessageBox::IdYes);
-        QTest::newRow("path, Não") << QStringLiteral("path") << int(MessageBox::IdNo);
-        QTest::newRow("path, Sim") << QStringLiteral("path") << int(MessageBox::IdYes);
+        for (const char* way : {"dialog", "command line", "recent", "drop"}) {
+            const QString name = QString::fromLatin1(way);
+            QTest::addRow("%s, Não", way) << name << int(MessageBox::IdNo);
+            QTest::addRow("%s, Sim", way) << name << int(MessageBox::IdYes);
+        }
     }
 
     void openingOverUnsavedChangesAsks()
@@ -364,26 +368,31 @@ private Q_SLOTS:
         QFETCH(QString, way);
         QFETCH(int, answer);
         const QString first = WriteProposal(QStringLiteral("primeira.Ofertis"));
-        Proposta p;
-        FillHeader(p, 5, QStringLiteral("Consórcio Intermunicipal"));
-        p.Respostas.Add(MakeQuestao(3, 1, QStringLiteral("Prazo"), QStringLiteral("Q"), 8));
-        const QString second = dir.filePath(QStringLiteral("segunda.Ofertis"));
-        QVERIFY(Write(second, p));
-
+        const QString second = WriteProposal(QStringLiteral("segunda.Ofertis"));
         Window w;
+        w.Open(second); // listed as the second recent file
         w.Open(first);
-        w.ClickScore(0);
-        w.TypeInGrid(QStringLiteral("0"));
-        w.PressInGrid(Qt::Key_Return);
-        QVERIFY(w.SaveEnabled());
+        w.TypeNome(QStringLiteral("X"));
         const QStringList shown = Shown(w);
         const int calls = w.dialog.calls();
 
         w.boxes.setNextAnswer(answer);
-        if (way == QStringLiteral("dialog"))
+        if (way == QStringLiteral("dialog")) {
             w.Open(second);
-        else
+        } else if (way == QStringLiteral("recent")) {
+            w.Action("acRecente2")->trigger();
+        } else if (way == QStringLiteral("drop")) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(second)});
+            const QPoint at = w.form.rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&w.form, &enter);
+            QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&w.form, &drop);
+            QCoreApplication::processEvents();
+        } else {
             w.form.AbrirArquivo(second);
+        }
         QCOMPARE(w.boxes.count(), 1);
         QCOMPARE(w.boxes.last().text, kAbrirOutra);
         QCOMPARE(w.boxes.last().caption, QStringLiteral("Confirmação"));
@@ -395,11 +404,11 @@ private Q_SLOTS:
             QCOMPARE(Shown(w), shown);
             QVERIFY(w.SaveEnabled());
             QCOMPARE(Caption(w.Action("acEditarDesfazer")),
-                     QStringLiteral("Desfazer nota da questão 2.1"));
+                     QStringLiteral("Desfazer nome do fornecedor"));
         } else {
             QCOMPARE(w.dialog.calls(), calls + (way == QStringLiteral("dialog") ? 1 : 0));
             QCOMPARE(w.form.windowTitle(), QStringLiteral("Ofertis - ") + second);
-            QCOMPARE(w.Edit("edtEntidade")->text(), QStringLiteral("Consórcio Intermunicipal"));
+            QCOMPARE(w.Nome()->text(), QStringLiteral("Empresa"));
             QVERIFY(!w.SaveEnabled());
             QVERIFY(!w.Action("acEditarDesfazer")->isEnabled());
         }
