@@ -1,10 +1,11 @@
 // The main window with proposals of 100, 10,000 and 100,000 questions
 // (1,000,000 too with OFERTIS_BENCH_LARGE set): opening a file and showing it
 // (read, version gate, fill of the answers table, grouping, expanding, first
-// paint, offscreen), each bulk action followed by the repaint, and a save
-// (copy into the model and write). Goals: 10,000 questions shown in under
-// 1 s, each bulk action on 10,000 rows under 200 ms and on 1,000,000 under
-// 1 s, costs linear in the questions.
+// paint, offscreen), each bulk action followed by the repaint, the undo and
+// redo of one, and a save (copy into the model and write). Goals: 10,000
+// questions shown in under 1 s, each bulk action (and its undo or redo) on
+// 10,000 rows under 200 ms and on 1,000,000 under 1 s, costs linear in the
+// questions.
 //
 // From start to first paint, beside the open's floor on the same file: a
 // fresh window opening the file in this process, and the whole program
@@ -302,6 +303,24 @@ void BM_ZeroAll(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ZeroAll)->Apply(Sizes);
+
+// Undoing and redoing the copy of the maxima, which changed every score,
+// each followed by the repaint.
+void BM_UndoRedoCopyMaxima(benchmark::State& state)
+{
+    Window window(static_cast<int>(state.range(0)));
+    window.Trigger("acArquivoAbrir");
+    window.Trigger("acCopiarPtMaxParaFornecedor");
+    window.Paint();
+    for (auto _ : state) {
+        window.Trigger("acEditarDesfazer");
+        window.Paint();
+        window.Trigger("acEditarRefazer");
+        window.Paint();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_UndoRedoCopyMaxima)->Apply(Sizes);
 
 void BM_Save(benchmark::State& state)
 {

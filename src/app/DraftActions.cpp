@@ -144,49 +144,52 @@ QStringList DraftActions::Apply(const Draft& draft)
 
     QStringList unplaced;
     table.CheckBrowseMode();
-    table.DisableControls();
-    ScopeExit fim([&]() noexcept {
-        if (table.State() == DataSetState::Browse)
-            table.First();
-        table.EnableControls();
-    });
-    AnswersTable::Fields campos(table);
-    for (const Draft::Score& score : draft.scores) {
-        const auto found = rows.constFind({score.factor, score.question});
-        const QString question = QStringLiteral("Questão %1.%2, nota %3")
-                                     .arg(score.factor)
-                                     .arg(score.question)
-                                     .arg(ScoreText(score));
-        if (found == rows.cend()) {
-            unplaced << question + QStringLiteral(": a questão não existe mais no arquivo.");
-            continue;
+    hooks_.putWithoutHistory([&] {
+        table.DisableControls();
+        ScopeExit fim([&]() noexcept {
+            if (table.State() == DataSetState::Browse)
+                table.First();
+            table.EnableControls();
+        });
+        AnswersTable::Fields campos(table);
+        for (const Draft::Score& score : draft.scores) {
+            const auto found = rows.constFind({score.factor, score.question});
+            const QString question = QStringLiteral("Questão %1.%2, nota %3")
+                                         .arg(score.factor)
+                                         .arg(score.question)
+                                         .arg(ScoreText(score));
+            if (found == rows.cend()) {
+                unplaced << question + QStringLiteral(": a questão não existe mais no arquivo.");
+                continue;
+            }
+            const TvxLicitacaoTecnicaProposta_Questao q = stored.Load(*found);
+            if (score.score && (*score.score < 0 || *score.score > q.PontuacaoMaxima)) {
+                unplaced << question + QStringLiteral(": fora da pontuação de 0 a %1.")
+                                           .arg(q.PontuacaoMaxima);
+                continue;
+            }
+            const std::optional<int> now =
+                stored.ScoreBlank(*found) ? std::nullopt : std::optional(q.PontuacaoFornecedor);
+            if (now == score.score)
+                continue;
+            table.MoveTo(*found);
+            table.Edit();
+            if (score.score)
+                campos.PontoFornecedor.SetAsInteger(*score.score);
+            else
+                campos.PontoFornecedor.Clear();
+            table.Post();
         }
-        const TvxLicitacaoTecnicaProposta_Questao q = stored.Load(*found);
-        if (score.score && (*score.score < 0 || *score.score > q.PontuacaoMaxima)) {
-            unplaced << question +
-                            QStringLiteral(": fora da pontuação de 0 a %1.").arg(q.PontuacaoMaxima);
-            continue;
-        }
-        const std::optional<int> now =
-            stored.ScoreBlank(*found) ? std::nullopt : std::optional(q.PontuacaoFornecedor);
-        if (now == score.score)
-            continue;
-        table.MoveTo(*found);
-        table.Edit();
-        if (score.score)
-            campos.PontoFornecedor.SetAsInteger(*score.score);
-        else
-            campos.PontoFornecedor.Clear();
-        table.Post();
-    }
 
-    // The earlier document is not carried into the draft's mask.
-    hooks_.document->setText(QString());
-    (draft.documentType == QLatin1String("CPF") ? hooks_.cpf : hooks_.cnpj)->setChecked(true);
-    hooks_.document->PlaceText(draft.document);
-    hooks_.name->setText(draft.name);
-    hooks_.name->setCursorPosition(0);
-    hooks_.markModified();
+        // The earlier document is not carried into the draft's mask.
+        hooks_.document->setText(QString());
+        (draft.documentType == QLatin1String("CPF") ? hooks_.cpf : hooks_.cnpj)->setChecked(true);
+        hooks_.document->PlaceText(draft.document);
+        hooks_.name->setText(draft.name);
+        hooks_.name->setCursorPosition(0);
+    });
+    // Kept aside again, now on the file as it is.
+    Changed();
     return unplaced;
 }
 

@@ -36,10 +36,12 @@ public:
         QRadioButton* cpf = nullptr;
         MaskEdit* document = nullptr;
         QLineEdit* name = nullptr;
-        std::function<QString()> file;              // the open proposal; empty when none
-        std::function<FileIdentity()> identity;     // the file as opened or last saved
-        std::function<bool()> pendingChanges;       // unsaved changes
-        std::function<void()> markModified;         // the changes count as unsaved
+        std::function<QString()> file;          // the open proposal; empty when none
+        std::function<FileIdentity()> identity; // the file as opened or last saved
+        std::function<bool()> pendingChanges;   // unsaved changes
+        // Runs put, whose changes of the supplier's values are no undo
+        // steps, then marks the window modified.
+        std::function<void(const std::function<void()>& put)> putWithoutHistory;
         std::function<void(const QString&)> open;   // opens a proposal file
         QString openFilter;                         // the file-open dialog's filter
         std::function<void(const QString&)> status; // a passing message in the status bar

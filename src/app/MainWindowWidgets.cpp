@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,14 +28,20 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <limits>
+#include <utility>
 
 namespace {
 
 constexpr int kClientWidth = 984;
 constexpr int kClientHeight = 541;
+
+// The history keeps this many steps, as office suites do.
+constexpr int kUndoLimit = 100;
 
 const QString kMakerLine = QStringLiteral("Vertaluz Sistemas - www.vertaluz.com.br");
 
@@ -116,6 +123,59 @@ private:
     QLineEdit* edit_;
 };
 
+// An Undo or Redo item: its caption followed by the step's text, enabled
+// while there is a step to take.
+void FollowHistory(QAction* action, const QString& caption, QUndoStack* history,
+                   void (QUndoStack::*available)(bool),
+                   void (QUndoStack::*textChanged)(const QString&))
+{
+    action->setEnabled(false);
+    QObject::connect(history, available, action, &QAction::setEnabled);
+    QObject::connect(history, textChanged, action, [action, caption](const QString& text) {
+        action->setText(text.isEmpty() ? caption : caption + QLatin1Char(' ') + text);
+    });
+}
+
+// On the supplier's edits: ends a typing run when the edit is left or Enter
+// is pressed, and lets Ctrl+Z and the redo keys reach the window's history
+// rather than the edit's own undo.
+class EditHistoryFilter : public QObject
+{
+public:
+    EditHistoryFilter(QObject* parent, QList<const QAction*> actions, std::function<void()> endRun)
+        : QObject(parent), actions_(std::move(actions)), endRun_(std::move(endRun))
+    {
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut) {
+            endRun_();
+            return false;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                endRun_();
+            return false;
+        }
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const QAction* action : actions_) {
+            if (action->shortcuts().contains(pressed)) {
+                event->ignore();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QList<const QAction*> actions_;
+    std::function<void()> endRun_;
+};
+
 } // namespace
 
 void TfrmPrincipal::CriarAcoes()
@@ -164,6 +224,31 @@ void TfrmPrincipal::CriarAcoes()
     mniArquivo->addAction(acArquivoVisualizarImpressao);
     mniArquivo->addAction(acArquivoImprimir);
     mniArquivo->addAction(acArquivoExportarPdf);
+
+    // Undo and redo of the supplier's values; a save marks the clean state.
+    history_ = new QUndoStack(this);
+    history_->setUndoLimit(kUndoLimit);
+    connect(history_, &QUndoStack::cleanChanged, this, [this](bool clean) {
+        if (clean)
+            DesabilitarSalvar();
+        else
+            HabilitarSalvar();
+    });
+    undoAction_ = MakeAction(this, QStringLiteral("acEditarDesfazer"), QStringLiteral("&Desfazer"));
+    undoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redoAction_ = MakeAction(this, QStringLiteral("acEditarRefazer"), QStringLiteral("&Refazer"));
+    redoAction_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    FollowHistory(undoAction_, undoAction_->text(), history_, &QUndoStack::canUndoChanged,
+                  &QUndoStack::undoTextChanged);
+    FollowHistory(redoAction_, redoAction_->text(), history_, &QUndoStack::canRedoChanged,
+                  &QUndoStack::redoTextChanged);
+    ConnectGuarded(undoAction_, &QAction::triggered, this, &TfrmPrincipal::Undo);
+    ConnectGuarded(redoAction_, &QAction::triggered, this, &TfrmPrincipal::Redo);
+    editMenu_ = menuBar()->addMenu(QStringLiteral("&Editar"));
+    editMenu_->setObjectName(QStringLiteral("mniEditar"));
+    editMenu_->addAction(undoAction_);
+    editMenu_->addAction(redoAction_);
 
     pmRespostasAcoes = new QMenu(this);
     pmRespostasAcoes->setObjectName(QStringLiteral("pmRespostasAcoes"));
@@ -250,6 +335,10 @@ void TfrmPrincipal::CriarComponentes()
                    &TfrmPrincipal::edtDocumentoPropertiesEditValueChanged);
     ConnectGuarded(edtNomeFornecedor, &QLineEdit::textEdited, this,
                    &TfrmPrincipal::edtNomeFornecedorPropertiesEditValueChanged);
+    auto* historyFilter =
+        new EditHistoryFilter(this, {undoAction_, redoAction_}, [this] { ++typingRun_; });
+    edtDocumento->installEventFilter(historyFilter);
+    edtNomeFornecedor->installEventFilter(historyFilter);
 
     // The answers table, closed until the first open, and the grid over it,
     // which fills the space between the panels.

@@ -35,6 +35,7 @@
 #include <QRadioButton>
 #include <QTime>
 #include <QTimer>
+#include <QUndoStack>
 #include <QUrl>
 
 #include <unordered_map>
@@ -54,6 +55,23 @@ const QString kVazioCpf = QStringLiteral("   .   .   -  ");
 MemField FieldOf(MemTable* table, const char* name)
 {
     return table->FieldByName(QLatin1String(name));
+}
+
+ProposalUndo::Score StoredScore(const MemTable& table, int row)
+{
+    const FieldValue value =
+        table.StoredValue(row, table.FindField(QLatin1String(AnswersTable::PONTOFORNECEDOR)));
+    if (const auto* number = std::get_if<qint32>(&value))
+        return *number;
+    return std::nullopt;
+}
+
+void SetScore(MemField field, const ProposalUndo::Score& score)
+{
+    if (score)
+        field.SetAsInteger(*score);
+    else
+        field.Clear();
 }
 
 } // namespace
@@ -80,7 +98,14 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
                                {memRespostas, rbCNPJ, rbCPF, edtDocumento, edtNomeFornecedor,
                                 [this] { return NomeArquivo; }, [this] { return fileIdentity_; },
                                 [this] { return acArquivoSalvar->isEnabled(); },
-                                [this] { HabilitarSalvar(); },
+                                [this](const std::function<void()>& put) {
+                                    {
+                                        const FlagGuard applying(applying_);
+                                        put();
+                                    }
+                                    RememberSupplier();
+                                    MarkModifiedWithoutHistory();
+                                },
                                 [this](const QString& path) { AbrirArquivo(path); }, FiltroArquivo,
                                 [this](const QString& text) {
                                     ShowPassingMessage(text);
@@ -96,10 +121,15 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
     DesabilitarSalvar();
     UpdatePrintActions();
     AjustarMascaraDocumento();
+    RememberSupplier();
     AtualizarTitulo();
 }
 
-TfrmPrincipal::~TfrmPrincipal() = default;
+TfrmPrincipal::~TfrmPrincipal()
+{
+    // The history is cleared as it goes, after actions it tells of are gone.
+    history_->blockSignals(true);
+}
 
 void TfrmPrincipal::closeEvent(QCloseEvent* event)
 {
@@ -135,7 +165,6 @@ void TfrmPrincipal::StatusBarResize()
 void TfrmPrincipal::HabilitarSalvar()
 {
     acArquivoSalvar->setEnabled(true);
-    Q_EMIT EditsChanged();
 }
 
 void TfrmPrincipal::DesabilitarSalvar()
@@ -155,8 +184,16 @@ void TfrmPrincipal::AtualizarTitulo()
 
 // Loading a proposal
 
+void TfrmPrincipal::ConfirmDroppingChanges()
+{
+    if (acArquivoSalvar->isEnabled() &&
+        !MsgConfirmacao(QStringLiteral("Deseja abrir outra proposta sem salvar?")))
+        Abort();
+}
+
 void TfrmPrincipal::acArquivoAbrirExecute()
 {
+    ConfirmDroppingChanges();
     FileDialog::OpenRequest request;
     request.parent = this;
     request.filter = FiltroArquivo;
@@ -198,6 +235,7 @@ void TfrmPrincipal::AbrirArquivoEscolhido(const QString& Escolhido)
 void TfrmPrincipal::AbrirArquivo(const QString& Caminho)
 {
     RunGuarded([&] {
+        ConfirmDroppingChanges();
         AbrirArquivoEscolhido(QFileInfo(Caminho).absoluteFilePath());
         AtualizarTitulo();
     });
@@ -243,6 +281,9 @@ void TfrmPrincipal::CarregarProposta()
         Avisar(ProposalMessages::OpenFailed(), Proposta->ErrorString());
     VerificarVersao(Proposta->Versao, Proposta->SubVersao);
     CarregarTela();
+    // Another proposal: the steps of the earlier one lead nowhere.
+    history_->clear();
+    ++typingRun_;
     DesabilitarSalvar();
 }
 
@@ -254,6 +295,7 @@ void TfrmPrincipal::VerificarVersao(int Versao, int SubVersao)
 
 void TfrmPrincipal::CarregarTela()
 {
+    const FlagGuard carregando(Carregando);
     // The rows first, made aside: a fill that fails leaves the table and
     // every field on screen as they were.
     CarregarRespostas();
@@ -278,6 +320,7 @@ void TfrmPrincipal::CarregarTela()
     edtDocumento->PlaceText(Proposta->DocumentoFornecedor);
     edtNomeFornecedor->setText(Proposta->NomeFornecedor);
     edtNomeFornecedor->setCursorPosition(0);
+    RememberSupplier();
 }
 
 void TfrmPrincipal::CarregarRespostas()
@@ -343,19 +386,32 @@ void TfrmPrincipal::grdRespostasDBTableViewFATORDESCGetDisplayText(GridColumn* S
 
 void TfrmPrincipal::memRespostasBeforePost(MemTable* DataSet)
 {
-    if (Carregando)
+    if (!Recording())
         return;
     const int pontos = FieldOf(DataSet, AnswersTable::PONTOFORNECEDOR).AsInteger();
     if (pontos < 0)
         Avisar(QStringLiteral("Pontuação fornecedor, não pode ser menor que zero."));
     if (pontos > FieldOf(DataSet, AnswersTable::PONTUACAOMAXIMA).AsInteger())
         Avisar(QStringLiteral("Pontuação fornecedor, não pode ser maior que a pontuação máxima."));
+    postedBefore_ = StoredScore(*DataSet, DataSet->CurrentRow());
 }
 
-void TfrmPrincipal::memRespostasAfterPost(MemTable*)
+void TfrmPrincipal::memRespostasAfterPost(MemTable* DataSet)
 {
-    if (!Carregando)
-        HabilitarSalvar();
+    if (!Recording())
+        return;
+    // Every post is a change, a score typed again unchanged included.
+    const int row = DataSet->CurrentRow();
+    const ProposalUndo::ScoreChange change{row, postedBefore_, StoredScore(*DataSet, row)};
+    if (bulk_) {
+        bulk_->posted = true;
+        if (change.after != change.before)
+            bulk_->changed.push_back(change);
+        return;
+    }
+    const TvxLicitacaoTecnicaProposta_Questao questao =
+        AnswersTable::StoredRows(*DataSet).Load(row);
+    RecordScores(ProposalUndo::ScoreText(questao.CodFator, questao.CodQuestao), {change});
 }
 
 void TfrmPrincipal::acZerarTodoFornecedorExecute()
@@ -387,17 +443,145 @@ void TfrmPrincipal::SetEveryScore(const QAction* action, bool toMaximum)
             memRespostas->First();
         memRespostas->EnableControls();
     });
+    // A score the user typed is posted here, as a step of its own.
     memRespostas->First();
 
-    AnswersTable::Fields campos(*memRespostas);
-    while (!memRespostas->Eof()) {
-        ownEdit = true;
-        memRespostas->Edit();
-        campos.PontoFornecedor.SetAsInteger(toMaximum ? campos.PontuacaoMaxima.AsInteger() : 0);
-        memRespostas->Post();
-        ownEdit = false;
-        memRespostas->Next();
+    // The rows posted, up to one the checks refused, are one step.
+    ProposalUndo::BulkScores posted;
+    bulk_ = &posted;
+    ScopeExit gathered([this]() noexcept { bulk_ = nullptr; });
+    const auto record = [&] {
+        if (!posted.posted)
+            return;
+        QString text = action->text();
+        text.front() = text.front().toLower();
+        RecordScores(text, std::move(posted.changed));
+    };
+    try {
+        AnswersTable::Fields campos(*memRespostas);
+        while (!memRespostas->Eof()) {
+            ownEdit = true;
+            memRespostas->Edit();
+            campos.PontoFornecedor.SetAsInteger(toMaximum ? campos.PontuacaoMaxima.AsInteger() : 0);
+            memRespostas->Post();
+            ownEdit = false;
+            memRespostas->Next();
+        }
+    } catch (...) {
+        record();
+        throw;
     }
+    record();
+}
+
+// Undo and redo
+
+void TfrmPrincipal::RecordScores(const QString& text,
+                                 std::vector<ProposalUndo::ScoreChange> changes)
+{
+    history_->push(new ProposalUndo::ScoresStep(*this, text, std::move(changes)));
+    Q_EMIT EditsChanged();
+}
+
+void TfrmPrincipal::RecordDocument(const QString& text, int run)
+{
+    const ProposalUndo::Document before = document_;
+    document_ = {rbCPF->isChecked(), edtDocumento->MaskedText()};
+    history_->push(new ProposalUndo::DocumentStep(*this, text, before, document_, run));
+    Q_EMIT EditsChanged();
+}
+
+void TfrmPrincipal::RecordName()
+{
+    const QString before = name_;
+    name_ = edtNomeFornecedor->text();
+    history_->push(
+        new ProposalUndo::NameStep(*this, ProposalUndo::NameText(), before, name_, typingRun_));
+    Q_EMIT EditsChanged();
+}
+
+void TfrmPrincipal::RememberSupplier()
+{
+    document_ = {rbCPF->isChecked(), edtDocumento->MaskedText()};
+    name_ = edtNomeFornecedor->text();
+}
+
+void TfrmPrincipal::PutScores(const std::vector<ProposalUndo::ScoreChange>& changes, bool after)
+{
+    if (!memRespostas->Active())
+        return;
+    const FlagGuard applying(applying_);
+    // One score is shown on its row; many leave the current row where it
+    // was, the grid rebuilt once.
+    const bool many = changes.size() > 1;
+    const Bookmark marcador = memRespostas->GetBookmark();
+    if (many)
+        memRespostas->DisableControls();
+    ScopeExit fim([&]() noexcept {
+        if (memRespostas->State() == DataSetState::Edit)
+            memRespostas->Cancel();
+        if (many) {
+            if (memRespostas->BookmarkValid(marcador))
+                memRespostas->GotoBookmark(marcador);
+            memRespostas->EnableControls();
+        }
+    });
+    MemField score = FieldOf(memRespostas, AnswersTable::PONTOFORNECEDOR);
+    for (const ProposalUndo::ScoreChange& change : changes) {
+        memRespostas->MoveTo(change.row);
+        memRespostas->Edit();
+        SetScore(score, after ? change.after : change.before);
+        memRespostas->Post();
+    }
+    Q_EMIT EditsChanged();
+}
+
+void TfrmPrincipal::PutDocument(const ProposalUndo::Document& document)
+{
+    {
+        const FlagGuard applying(applying_);
+        // Selecting the other kind runs its handler, which sets its mask.
+        (document.cpf ? rbCPF : rbCNPJ)->setChecked(true);
+        edtDocumento->PlaceText(document.text);
+    }
+    document_ = document;
+    Q_EMIT EditsChanged();
+}
+
+void TfrmPrincipal::PutName(const QString& name)
+{
+    {
+        const FlagGuard applying(applying_);
+        edtNomeFornecedor->setText(name);
+    }
+    name_ = name;
+    Q_EMIT EditsChanged();
+}
+
+void TfrmPrincipal::DropUnpostedScore()
+{
+    if (memRespostas->Active() && memRespostas->State() == DataSetState::Edit)
+        memRespostas->Cancel();
+}
+
+void TfrmPrincipal::Undo()
+{
+    DropUnpostedScore();
+    ++typingRun_;
+    history_->undo();
+}
+
+void TfrmPrincipal::Redo()
+{
+    DropUnpostedScore();
+    ++typingRun_;
+    history_->redo();
+}
+
+void TfrmPrincipal::MarkModifiedWithoutHistory()
+{
+    history_->resetClean();
+    HabilitarSalvar();
 }
 
 // Supplier identification and saving
@@ -417,21 +601,29 @@ void TfrmPrincipal::AjustarMascaraDocumento()
     // The characters typed so far move into the new mask: that changes the
     // document, an empty edit stays unchanged.
     const bool digitado = !edtDocumento->TypedCharacters().isEmpty();
-    edtDocumento->SetEditMask(rbCNPJ->isChecked() ? kMascaraCnpj : kMascaraCpf);
-    edtDocumento->setAccessibleName(rbCNPJ->isChecked() ? QStringLiteral("CNPJ do fornecedor")
-                                                        : QStringLiteral("CPF do fornecedor"));
+    {
+        const FlagGuard applying(applying_);
+        edtDocumento->SetEditMask(rbCNPJ->isChecked() ? kMascaraCnpj : kMascaraCpf);
+    }
+    edtDocumento->setAccessibleName(ProposalUndo::DocumentText(rbCPF->isChecked()));
+    if (!Recording())
+        return;
     if (digitado)
-        HabilitarSalvar();
+        RecordDocument(ProposalUndo::DocumentKindText(), -1);
+    else
+        document_ = {rbCPF->isChecked(), edtDocumento->MaskedText()};
 }
 
 void TfrmPrincipal::edtDocumentoPropertiesEditValueChanged()
 {
-    HabilitarSalvar();
+    if (Recording())
+        RecordDocument(ProposalUndo::DocumentText(rbCPF->isChecked()), typingRun_);
 }
 
 void TfrmPrincipal::edtNomeFornecedorPropertiesEditValueChanged()
 {
-    HabilitarSalvar();
+    if (Recording())
+        RecordName();
 }
 
 void TfrmPrincipal::acArquivoSalvarExecute()
@@ -474,6 +666,7 @@ void TfrmPrincipal::SalvarProposta()
         Avisar(QStringLiteral("Erro ao carregar arquivo.\nCarregarClasseJSON"),
                Proposta->ErrorString());
     fileIdentity_ = Proposta->Zip.Identity;
+    history_->setClean();
     DesabilitarSalvar();
     drafts_->Saved();
     SignatureActions::AfterSave(NomeArquivo);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ProposalUndo.h"
 #include "file/FileIdentity.h"
 
 #include <QMainWindow>
@@ -25,6 +26,7 @@ class QMimeData;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class QUndoStack;
 class RecentFiles;
 class SignatureActions;
 class TvxLicitacaoTecnicaProposta;
@@ -33,7 +35,7 @@ struct Document;
 }
 
 // The main window: one technical proposal at a time.
-class TfrmPrincipal : public QMainWindow
+class TfrmPrincipal : public QMainWindow, private ProposalUndo::Target
 {
     Q_OBJECT
 public:
@@ -79,8 +81,13 @@ public:
     // How long the status bar shows a passing message, in milliseconds.
     static constexpr int DuracaoMensagem = 5000;
 
+    // Marks the window as holding unsaved changes that no undo step leads
+    // back from (values put in place from elsewhere, such as a draft).
+    void MarkModifiedWithoutHistory();
+
 Q_SIGNALS:
-    // After every change of the supplier's values.
+    // After every change of the supplier's values: an edit, a bulk action,
+    // an undo or a redo.
     void EditsChanged();
 
 protected:
@@ -120,6 +127,25 @@ private:
     // question's maximum.
     void SetEveryScore(const QAction* action, bool toMaximum);
 
+    // Undo and redo (Editar menu). A score typed and not yet posted is no
+    // change: it is dropped first.
+    void Undo();
+    void Redo();
+    void DropUnpostedScore();
+    // Asks before an open would drop unsaved changes; Não stops it.
+    void ConfirmDroppingChanges();
+
+    // The user's changes become undo steps; the window's own (an open,
+    // a step put back) do not.
+    bool Recording() const { return !Carregando && !applying_; }
+    void RecordScores(const QString& text, std::vector<ProposalUndo::ScoreChange> changes);
+    void RecordDocument(const QString& text, int run);
+    void RecordName();
+    void RememberSupplier();
+    void PutScores(const std::vector<ProposalUndo::ScoreChange>& changes, bool after) override;
+    void PutDocument(const ProposalUndo::Document& document) override;
+    void PutName(const QString& name) override;
+
     // Passing status messages over the maker's line, read-only edits that
     // show their whole text as a tooltip, and the grid's pop-up menu from the
     // keyboard (Shift+F10).
@@ -134,12 +160,27 @@ private:
     // The current file as it was on disk when it was opened or last saved.
     FileIdentity fileIdentity_;
     bool centered_ = false;
+    QUndoStack* history_ = nullptr;
+    // Set while the window changes the supplier's values itself.
+    bool applying_ = false;
+    // Keystrokes of the same run in one edit merge into one undo step.
+    int typingRun_ = 0;
+    // The document and name as the last step left them.
+    ProposalUndo::Document document_;
+    QString name_;
+    // The score of the row being posted, as stored before the post.
+    ProposalUndo::Score postedBefore_;
+    // What a bulk action posts, gathered into its one step.
+    ProposalUndo::BulkScores* bulk_ = nullptr;
     RecentFiles* recentFiles_ = nullptr;
     SignatureActions* signature_ = nullptr;
     DraftActions* drafts_ = nullptr;
 
     QMenu* mniArquivo = nullptr;
     QMenu* pmRespostasAcoes = nullptr;
+    QMenu* editMenu_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
     QAction* acArquivoAbrir = nullptr;
     QAction* acArquivoSalvar = nullptr;
     QAction* acArquivoVisualizarImpressao = nullptr;

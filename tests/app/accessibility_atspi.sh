@@ -31,6 +31,8 @@ trap cleanup EXIT
 start_virtual_display "$work"
 
 cp "$example" "$work/exemplo.Ofertis"
+# The program's settings and data folders are the test's own.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
 status=0
 dbus-run-session -- "$python" "$checker" "$ofertis" "$work/exemplo.Ofertis" || status=$?

@@ -39,11 +39,27 @@ start_virtual_display "$work"
 proposal="$work/proposta.ofertis"
 cp "$example" "$proposal"
 export XDG_CONFIG_HOME="$work/config"
+# The data folder (journals, drafts) is the test's own as well.
+export XDG_DATA_HOME="$work/data"
 mkdir -p "$XDG_CONFIG_HOME/Vertaluz"
 printf '[Arquivos]\nUltimaPasta=%s\n' "$work" >"$XDG_CONFIG_HOME/Vertaluz/Ofertis.conf"
 before=$(sha256sum "$proposal")
 
 step() { echo "== $*"; }
+
+# On a failure: the program's log, the windows shown, and where the program's
+# threads stand (when gdb is there).
+diagnose() {
+    cat "$work/ofertis.log" >&2
+    echo "-- visible windows:" >&2
+    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+        echo "   $(xdotool getwindowname "$id" 2>/dev/null)" >&2
+    done
+    if [ -n "$app" ] && command -v gdb >/dev/null; then
+        echo "-- threads of the program:" >&2
+        timeout 60 gdb -p "$app" -batch -ex "thread apply all bt 25" 2>&1 | grep -E '^(Thread|#)' >&2 || true
+    fi
+}
 
 # Waits up to a minute for a visible window whose title matches. A search
 # can fail while other windows come and go (BadWindow): it is simply retried.
@@ -55,7 +71,7 @@ wait_window() {
         sleep 0.1
     done
     echo "no window named $1" >&2
-    cat "$work/ofertis.log" >&2
+    diagnose
     exit 1
 }
 
@@ -122,7 +138,7 @@ for _ in $(seq 600); do
     [ "$(sha256sum "$proposal")" != "$before" ] && break
     sleep 0.1
 done
-[ "$(sha256sum "$proposal")" != "$before" ] || { echo "the file was not saved" >&2; cat "$work/ofertis.log" >&2; exit 1; }
+[ "$(sha256sum "$proposal")" != "$before" ] || { echo "the file was not saved" >&2; diagnose; exit 1; }
 
 step "Python's zipfile reads the saved file"
 python3 - "$proposal" "$settings" "$source_json" <<'EOF'

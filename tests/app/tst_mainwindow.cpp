@@ -80,12 +80,15 @@ private Q_SLOTS:
         QCOMPARE(popup->actions()[1]->text(),
                  QStringLiteral("Copiar pontuação máxima para todos itens"));
         // Abrir, Salvar and Imprimir have the desktop's own shortcuts (Ctrl+O,
-        // Ctrl+S, Ctrl+P), the grid's pop-up menu Shift+F10; no other action
-        // has one.
+        // Ctrl+S, Ctrl+P), Desfazer and Refazer theirs (Ctrl+Z; Ctrl+Y first,
+        // checked whole in tst_windowundo), the grid's pop-up menu Shift+F10;
+        // no other action has one.
         const QHash<QString, QKeySequence> shortcuts{
             {QStringLiteral("acArquivoAbrir"), QKeySequence(Qt::CTRL | Qt::Key_O)},
             {QStringLiteral("acArquivoSalvar"), QKeySequence(Qt::CTRL | Qt::Key_S)},
             {QStringLiteral("acArquivoImprimir"), QKeySequence(Qt::CTRL | Qt::Key_P)},
+            {QStringLiteral("acEditarDesfazer"), QKeySequence(Qt::CTRL | Qt::Key_Z)},
+            {QStringLiteral("acEditarRefazer"), QKeySequence(Qt::CTRL | Qt::Key_Y)},
             {QStringLiteral("acMenuGrade"), QKeySequence(Qt::SHIFT | Qt::Key_F10)},
         };
         for (QAction* action : window.findChildren<QAction*>())

@@ -142,10 +142,11 @@ private Q_SLOTS:
             if (row == 30)
                 throw std::bad_alloc();
         });
+        w.boxes.setNextAnswer(MessageBox::IdYes); // open it without saving
         w.Open(second);
         WindowTestHooks::SetFillRowHook(nullptr);
 
-        QCOMPARE(w.boxes.count(), 1); // the error, in the application's box
+        QCOMPARE(w.boxes.count(), 2); // then the error, in the application's box
         QCOMPARE(w.form.windowTitle(), title);
         QCOMPARE(w.Edit("edtEntidade")->text(), entidade);
         QCOMPARE(w.Nome()->text(), QStringLiteral("Empresa"));
@@ -156,7 +157,7 @@ private Q_SLOTS:
 
         w.TypeDocumento(QStringLiteral("11222333000181"));
         w.Save();
-        QCOMPARE(w.boxes.count(), 1);
+        QCOMPARE(w.boxes.count(), 2);
         Proposta saved;
         QVERIFY(saved.AbrirArquivoJSON(first));
         QCOMPARE(saved.NomeFornecedor, QStringLiteral("Empresa"));
@@ -387,8 +388,11 @@ private Q_SLOTS:
         const QString title = w.form.windowTitle();
         const QString nome = w.Nome()->text();
 
+        // Over unsaved changes the open asks first: Sim.
+        if (changed)
+            w.boxes.setNextAnswer(MessageBox::IdYes);
         w.Open(refused);
-        QCOMPARE(w.boxes.count(), 1);
+        QCOMPARE(w.boxes.count(), changed ? 2 : 1);
         QCOMPARE(w.boxes.last().text, message);
         QCOMPARE(w.boxes.last().caption, QStringLiteral("Aviso"));
         QCOMPARE(w.form.windowTitle(), title);
@@ -453,9 +457,11 @@ private Q_SLOTS:
         w.Open(path);
         w.TypeNome(QStringLiteral("Minha Empresa"));
         w.TypeDocumento(QStringLiteral("11222333000181"));
+        w.boxes.setNextAnswer(MessageBox::IdYes); // open another without saving
         w.dialog.setNextCancel();
         w.Action("acArquivoAbrir")->trigger();
-        QCOMPARE(w.boxes.count(), 0);
+        QCOMPARE(w.dialog.calls(), 3);
+        QCOMPARE(w.boxes.count(), 1);
         QCOMPARE(w.form.windowTitle(), QStringLiteral("Ofertis - ") + path);
         QVERIFY(w.SaveEnabled());
         QCOMPARE(w.Nome()->text(), QStringLiteral("Minha Empresa"));
@@ -463,14 +469,15 @@ private Q_SLOTS:
 
         // The unsaved work can still be saved, into the same file.
         w.Save();
-        QCOMPARE(w.boxes.count(), 0);
+        QCOMPARE(w.boxes.count(), 1);
         QVERIFY(!w.SaveEnabled());
         Proposta saved;
         QVERIFY(saved.AbrirArquivoJSON(path));
         QCOMPARE(saved.NomeFornecedor, QStringLiteral("Minha Empresa"));
     }
 
-    void openingOverUnsavedChangesAsksNothing()
+    // Opening over unsaved changes asks first (tst_windowundo): Sim drops them.
+    void openingOverUnsavedChangesDropsThemOnSim()
     {
         const QString first = WriteThreeFactors(QStringLiteral("primeiro.Ofertis"));
         Proposta p;
@@ -487,8 +494,10 @@ private Q_SLOTS:
         w.PressInGrid(Qt::Key_Return);
         QVERIFY(w.SaveEnabled());
 
+        w.boxes.setNextAnswer(MessageBox::IdYes);
         w.Open(second);
-        QCOMPARE(w.boxes.count(), 0);
+        QCOMPARE(w.boxes.count(), 1);
+        QCOMPARE(w.boxes.last().text, QStringLiteral("Deseja abrir outra proposta sem salvar?"));
         QVERIFY(!w.SaveEnabled());
         QCOMPARE(w.form.windowTitle(), QStringLiteral("Ofertis - ") + second);
         QCOMPARE(w.Edit("edtEntidade")->text(), QStringLiteral("Consórcio Intermunicipal"));

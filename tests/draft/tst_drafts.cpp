@@ -178,6 +178,8 @@ private Q_SLOTS:
         QCOMPARE(w.Documento()->MaskedText(), QStringLiteral("529.982.247-25"));
         QCOMPARE(w.Nome()->text(), QStringLiteral("Fornecedor Recuperado Ltda"));
         QVERIFY(w.SaveEnabled());
+        // Recovered values are no undo step: there is nothing before them.
+        QVERIFY(!w.Action("acEditarDesfazer")->isEnabled());
         QCOMPARE(ReadAll(path), before);
 
         // Saved, the draft goes; the file holds what was recovered.
