@@ -211,7 +211,8 @@ Draft DraftActions::Snapshot() const
 
 void DraftActions::Changed()
 {
-    if (hooks_.pendingChanges())
+    // Changes undone back to the saved state are due too: their draft goes.
+    if (!lock_.File().isEmpty())
         schedule_->Changed();
 }
 
@@ -219,7 +220,6 @@ void DraftActions::WriteDraft()
 {
     if (lock_.File().isEmpty() || hooks_.file().isEmpty())
         return;
-    // Changes undone back to the saved state leave nothing to keep.
     if (!hooks_.pendingChanges())
         writer_->Remove(lock_.File());
     else

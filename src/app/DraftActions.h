@@ -57,7 +57,8 @@ public:
     // of it that no running window holds is offered.
     void Opened(ProposalLock lock);
 
-    // A change of the supplier's values: a draft is due.
+    // A change of the supplier's values: a draft is due (or, back at the
+    // saved state, the draft's removal).
     void Changed();
     // Saved: the draft goes.
     void Saved();
