@@ -53,6 +53,16 @@ Draft Header()
     return draft;
 }
 
+// The draft of an answers table of `questions` rows, as the writer gets it.
+QByteArray DraftBytes(int questions)
+{
+    MemTable table;
+    Fill(table, questions);
+    Draft draft = Header();
+    draft.scores = AnswerScores(table);
+    return DraftFormat::Write(draft);
+}
+
 // The window's part: scores from the table, the draft's bytes.
 void BM_DraftSnapshot(benchmark::State& state)
 {
@@ -75,14 +85,10 @@ void BM_DraftWrite(benchmark::State& state)
 {
     const QTemporaryDir data;
     qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
-    MemTable table;
-    Fill(table, int(state.range(0)));
-    Draft draft = Header();
-    draft.scores = AnswerScores(table);
-    const QByteArray bytes = DraftFormat::Write(draft);
+    const QByteArray bytes = DraftBytes(int(state.range(0)));
     for (auto _ : state) {
         FileError error;
-        if (!DraftStore::Write(draft.file, bytes, &error)) {
+        if (!DraftStore::Write(Header().file, bytes, &error)) {
             state.SkipWithError(qPrintable(error.Message()));
             break;
         }
@@ -94,11 +100,7 @@ void BM_DraftWrite(benchmark::State& state)
 // Reading it back, as an open that finds a draft does.
 void BM_DraftRead(benchmark::State& state)
 {
-    MemTable table;
-    Fill(table, int(state.range(0)));
-    Draft draft = Header();
-    draft.scores = AnswerScores(table);
-    const QByteArray bytes = DraftFormat::Write(draft);
+    const QByteArray bytes = DraftBytes(int(state.range(0)));
     for (auto _ : state) {
         QString error;
         benchmark::DoNotOptimize(DraftFormat::Read(bytes, &error));

@@ -68,6 +68,8 @@ DraftActions::~DraftActions() = default;
 ProposalLock DraftActions::Claim(const QString& path)
 {
     const QString file = DraftStore::CanonicalPath(path);
+    // The window's unsaved changes are given up for the file opened.
+    previousDiscarded_ = hooks_.pendingChanges();
     qint64 owner = -1;
     ProposalLock lock = ProposalLock::Take(file, &owner);
     if (!lock.Held() && owner >= 0)
@@ -81,6 +83,10 @@ void DraftActions::Opened(ProposalLock lock)
 {
     // Held by another window of this process, which keeps its draft.
     const bool elsewhere = lock.Shared() && lock.File() != lock_.File();
+    if (std::exchange(previousDiscarded_, false)) {
+        writer_->Remove(lock_.File());
+        writer_->Wait();
+    }
     lock_ = std::move(lock);
     schedule_->Stop();
     failureShown_ = false;

@@ -53,8 +53,9 @@ public:
     // Before the proposal at path is opened: its lock, or a warning (EAbort)
     // when another Ofertis holds it.
     ProposalLock Claim(const QString& path);
-    // Once it is open: its lock is kept (the earlier file's goes) and a draft
-    // of it that no running window holds is offered.
+    // Once it is open: its lock is kept (the earlier file's goes, with its
+    // draft when its unsaved changes were given up) and a draft of it that
+    // no running window holds is offered.
     void Opened(ProposalLock lock);
 
     // A change of the supplier's values: a draft is due (or, back at the
@@ -96,4 +97,6 @@ private:
     ProposalLock lock_;
     // The status bar said that drafts are not kept (once, until one is).
     bool failureShown_ = false;
+    // Unsaved changes were given up for the file being opened.
+    bool previousDiscarded_ = false;
 };

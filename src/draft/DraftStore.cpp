@@ -30,12 +30,17 @@ QString DraftStore::PathFor(const QString& file)
     return Folder() + QLatin1Char('/') + QString::fromLatin1(hash.toHex().left(32)) + kSuffix;
 }
 
+bool DraftStore::MakeFolder()
+{
+    return QDir().mkpath(Folder()) &&
+           QFile::setPermissions(Folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner);
+}
+
 bool DraftStore::Write(const QString& file, const QByteArray& bytes, FileError* error)
 {
     // A folder that cannot be made shows in the write's own failure.
-    if (QDir().mkpath(Folder()))
-        QFile::setPermissions(Folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                            QFileDevice::ExeOwner);
+    MakeFolder();
     return SafeFile::WriteWhole(PathFor(file), bytes, error, true);
 }
 

@@ -15,6 +15,9 @@ namespace DraftStore {
 
 QString Folder();
 
+// Makes the folder, its owner's alone; false when it cannot be made.
+bool MakeFolder();
+
 // The canonical path of a proposal file (its absolute path while it does not
 // exist): what drafts and locks are keyed by.
 QString CanonicalPath(const QString& file);

@@ -35,6 +35,8 @@ void DraftWriter::Write(const QString& file, const QByteArray& bytes)
 
 void DraftWriter::Remove(const QString& file)
 {
+    if (file.isEmpty())
+        return;
     pool_.start([file] { DraftStore::Remove(file); });
 }
 

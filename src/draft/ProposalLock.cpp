@@ -3,7 +3,6 @@
 #include "draft/DraftStore.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QHash>
 #include <QLockFile>
 
@@ -56,7 +55,7 @@ ProposalLock ProposalLock::Take(const QString& file, qint64* owner)
         taken.shared_ = true;
         return taken;
     }
-    QDir().mkpath(DraftStore::Folder());
+    DraftStore::MakeFolder();
     auto lock = std::make_shared<QLockFile>(LockPath(file));
     // Only a lock whose process is gone is stale, however old.
     lock->setStaleLockTime(0);

@@ -260,6 +260,23 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(DraftOf(path)));
     }
 
+    void openingAnotherProposalGivesTheDraftUp()
+    {
+        const QString path = Proposal("trocar.Ofertis");
+        Window w;
+        w.Open(path);
+        TypeScore(w, 0, QStringLiteral("1"));
+        WriteDraftNow(w);
+        // "Deseja abrir outra proposta sem salvar?": Não keeps it, Sim gives it up.
+        w.boxes.setNextAnswer(MessageBox::IdNo);
+        w.Open(Proposal("outra.Ofertis"));
+        QVERIFY(QFile::exists(DraftOf(path)));
+        w.boxes.setNextAnswer(MessageBox::IdYes);
+        w.Open(dir.filePath(QStringLiteral("outra.Ofertis")));
+        QCOMPARE(w.boxes.count(), 2);
+        QVERIFY(!QFile::exists(DraftOf(path)));
+    }
+
     void answersToTheRecoveryQuestion_data()
     {
         QTest::addColumn<int>("answer");
