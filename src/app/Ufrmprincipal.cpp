@@ -165,18 +165,24 @@ void TfrmPrincipal::StatusBarResize()
 void TfrmPrincipal::HabilitarSalvar()
 {
     acArquivoSalvar->setEnabled(true);
+    AtualizarTitulo();
 }
 
 void TfrmPrincipal::DesabilitarSalvar()
 {
     acArquivoSalvar->setEnabled(false);
+    AtualizarTitulo();
 }
 
 void TfrmPrincipal::AtualizarTitulo()
 {
     QString titulo = QStringLiteral("Ofertis");
-    if (!NomeArquivo.isEmpty())
+    if (!NomeArquivo.isEmpty()) {
         titulo += QStringLiteral(" - ") + NomeArquivo;
+        // Unsaved changes are marked, as editors do.
+        if (acArquivoSalvar->isEnabled())
+            titulo += QStringLiteral(" *");
+    }
     // "[*]" is Qt's modified-mark placeholder; a path may hold it literally.
     titulo.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowTitle(titulo);

@@ -462,7 +462,7 @@ private Q_SLOTS:
         w.Action("acArquivoAbrir")->trigger();
         QCOMPARE(w.dialog.calls(), 3);
         QCOMPARE(w.boxes.count(), 1);
-        QCOMPARE(w.form.windowTitle(), QStringLiteral("Ofertis - ") + path);
+        QCOMPARE(w.form.windowTitle(), QStringLiteral("Ofertis - ") + path + QStringLiteral(" *"));
         QVERIFY(w.SaveEnabled());
         QCOMPARE(w.Nome()->text(), QStringLiteral("Minha Empresa"));
         QCOMPARE(w.Table()->RecordCount(), 6);

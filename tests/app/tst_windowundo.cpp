@@ -206,12 +206,15 @@ private Q_SLOTS:
         Window w;
         OpenSaved(w, WriteProposal(QStringLiteral("limpo.Ofertis")));
         const QStringList saved = Shown(w);
+        const QString title = w.form.windowTitle();
         w.TypeNome(QStringLiteral("X"));
         QVERIFY(w.SaveEnabled());
+        QCOMPARE(w.form.windowTitle(), title + QStringLiteral(" *"));
 
         QTest::keyClick(w.Nome(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(Shown(w), saved);
         QVERIFY(!w.SaveEnabled());
+        QCOMPARE(w.form.windowTitle(), title);
 
         // The typing before the save: the document, typed as one step.
         QTest::keyClick(w.Nome(), Qt::Key_Z, Qt::ControlModifier);
@@ -400,7 +403,8 @@ private Q_SLOTS:
                                                 MessageBox::DefaultButton2));
         if (answer == MessageBox::IdNo) {
             QCOMPARE(w.dialog.calls(), calls);
-            QCOMPARE(w.form.windowTitle(), QStringLiteral("Ofertis - ") + first);
+            QCOMPARE(w.form.windowTitle(),
+                     QStringLiteral("Ofertis - ") + first + QStringLiteral(" *"));
             QCOMPARE(Shown(w), shown);
             QVERIFY(w.SaveEnabled());
             QCOMPARE(Caption(w.Action("acEditarDesfazer")),
