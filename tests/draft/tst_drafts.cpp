@@ -97,7 +97,7 @@ int RunChild(const QString& mode, const QString& path)
         EditAsTheSupplier(w);
         WriteDraftNow(w);
     }
-    std::fputs(w.form.windowTitle().endsWith(path) ? "pronto\n" : "falhou\n", stdout);
+    std::fputs(w.form.windowTitle().contains(path) ? "pronto\n" : "falhou\n", stdout);
     std::fflush(stdout);
     return QCoreApplication::exec();
 }
@@ -170,7 +170,8 @@ private Q_SLOTS:
         QCOMPARE(w.boxes.last().buttons, kRecoveryButtons);
         QVERIFY(w.boxes.last().informative.isEmpty());
 
-        QCOMPARE(w.form.windowTitle(), QStringLiteral("Ofertis - ") + path);
+        // Unsaved changes: the title marked, Salvar enabled.
+        QCOMPARE(w.form.windowTitle(), QStringLiteral("Ofertis - ") + path + QStringLiteral(" *"));
         const QList<std::optional<int>> scores = {1, 0, 0, 0, 4, 0};
         for (int row = 0; row < scores.size(); ++row)
             QCOMPARE(w.Score(row), scores[row]);
@@ -426,7 +427,7 @@ private Q_SLOTS:
         QCOMPARE(w.boxes.boxes()[0].buttons,
                  QStringList({QStringLiteral("Recuperar"), QStringLiteral("Descartar"),
                               QStringLiteral("Manter")}));
-        QCOMPARE(w.form.windowTitle(), QStringLiteral("Ofertis - ") + copy);
+        QCOMPARE(w.form.windowTitle(), QStringLiteral("Ofertis - ") + copy + QStringLiteral(" *"));
         QCOMPARE(w.Score(4), std::optional<int>(5));
         QCOMPARE(w.Nome()->text(), QStringLiteral("Fornecedor"));
         QVERIFY(w.SaveEnabled());
