@@ -244,38 +244,34 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(DraftOf(path)));
     }
 
-    void closingWithoutSavingRemovesTheDraft()
+    // "Deseja sair sem salvar?" and "Deseja abrir outra proposta sem
+    // salvar?": Não keeps the draft, Sim gives it up with the changes.
+    void givingChangesUpRemovesTheDraft_data()
     {
-        const QString path = Proposal("fechar.Ofertis");
-        Window w;
-        w.Open(path);
-        TypeScore(w, 0, QStringLiteral("1"));
-        WriteDraftNow(w);
-        QVERIFY(QFile::exists(DraftOf(path)));
-        // Closing refused keeps it, closing confirmed removes it.
-        w.boxes.setNextAnswer(MessageBox::IdNo);
-        QVERIFY(!w.form.close());
-        QVERIFY(QFile::exists(DraftOf(path)));
-        w.boxes.setNextAnswer(MessageBox::IdYes);
-        QVERIFY(w.form.close());
-        QVERIFY(!QFile::exists(DraftOf(path)));
+        QTest::addColumn<bool>("closing");
+        QTest::newRow("closing") << true;
+        QTest::newRow("opening another proposal") << false;
     }
 
-    void openingAnotherProposalGivesTheDraftUp()
+    void givingChangesUpRemovesTheDraft()
     {
-        const QString path = Proposal("trocar.Ofertis");
+        QFETCH(bool, closing);
+        const QString path = Proposal("desistir.Ofertis");
+        const QString other = Proposal("outra.Ofertis");
         Window w;
         w.Open(path);
         TypeScore(w, 0, QStringLiteral("1"));
         WriteDraftNow(w);
-        // "Deseja abrir outra proposta sem salvar?": Não keeps it, Sim gives it up.
-        w.boxes.setNextAnswer(MessageBox::IdNo);
-        w.Open(Proposal("outra.Ofertis"));
         QVERIFY(QFile::exists(DraftOf(path)));
-        w.boxes.setNextAnswer(MessageBox::IdYes);
-        w.Open(dir.filePath(QStringLiteral("outra.Ofertis")));
+        for (const int answer : {MessageBox::IdNo, MessageBox::IdYes}) {
+            w.boxes.setNextAnswer(answer);
+            if (closing)
+                QCOMPARE(w.form.close(), answer == MessageBox::IdYes);
+            else
+                w.Open(other);
+            QCOMPARE(QFile::exists(DraftOf(path)), answer == MessageBox::IdNo);
+        }
         QCOMPARE(w.boxes.count(), 2);
-        QVERIFY(!QFile::exists(DraftOf(path)));
     }
 
     void answersToTheRecoveryQuestion_data()
