@@ -2,6 +2,7 @@
 
 #include "brdocs/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -53,6 +54,15 @@ int ShowQtMessageBox(const MessageBox::Box& shown)
             // Room for a path on a line of its own, rather than a narrow column.
             label->setMinimumWidth(label->fontMetrics().averageCharWidth() * 60);
         }
+    }
+    // Texts of the box's own in place of the standard ones.
+    const QList<QMessageBox::StandardButton> order =
+        buttons == QMessageBox::Ok ? QList<QMessageBox::StandardButton>{QMessageBox::Ok}
+                                   : QList<QMessageBox::StandardButton>{
+                                         QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    for (qsizetype i = 0; i < qMin(shown.buttons.size(), order.size()); ++i) {
+        if (QAbstractButton* button = box.button(order[i]))
+            button->setText(shown.buttons[i]);
     }
     switch (MessageBox::DefaultAnswer(flags)) {
     case MessageBox::IdNo:

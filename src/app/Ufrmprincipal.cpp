@@ -1,6 +1,7 @@
 #include "app/Ufrmprincipal.h"
 
 #include "app/AnchorPanel.h"
+#include "app/DraftActions.h"
 #include "app/EventGuard.h"
 #include "app/FileDialog.h"
 #include "app/MaskEdit.h"
@@ -93,6 +94,23 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
          [this](const QString& text) {
              ShowPassingMessage(text);
          }});
+    drafts_ = new DraftActions(this, mniArquivo,
+                               {memRespostas, rbCNPJ, rbCPF, edtDocumento, edtNomeFornecedor,
+                                [this] { return NomeArquivo; }, [this] { return fileIdentity_; },
+                                [this] { return acArquivoSalvar->isEnabled(); },
+                                [this](const std::function<void()>& put) {
+                                    {
+                                        const FlagGuard applying(applying_);
+                                        put();
+                                    }
+                                    RememberSupplier();
+                                    MarkModifiedWithoutHistory();
+                                },
+                                [this](const QString& path) { AbrirArquivo(path); }, FiltroArquivo,
+                                [this](const QString& text) {
+                                    ShowPassingMessage(text);
+                                }});
+    connect(this, &TfrmPrincipal::EditsChanged, drafts_, &DraftActions::Changed);
     AddWholeTextTooltips();
     AddGridMenuShortcut();
 
@@ -129,10 +147,12 @@ void TfrmPrincipal::closeEvent(QCloseEvent* event)
 
 void TfrmPrincipal::FormClose(TCloseAction& Action)
 {
-    if (!acArquivoSalvar->isEnabled())
-        return;
-    if (!MsgConfirmacao(QStringLiteral("Deseja sair sem salvar?")))
+    const bool pendentes = acArquivoSalvar->isEnabled();
+    if (pendentes && !MsgConfirmacao(QStringLiteral("Deseja sair sem salvar?"))) {
         Action = TCloseAction::caNone;
+        return;
+    }
+    drafts_->Closed(pendentes);
 }
 
 void TfrmPrincipal::StatusBarResize()
@@ -204,6 +224,7 @@ void TfrmPrincipal::AbrirArquivoEscolhido(const QString& Escolhido)
         NomeArquivo = anterior;
         Proposta->Dados() = std::move(dados);
     });
+    ProposalLock trava = drafts_->Claim(Escolhido);
     NomeArquivo = Escolhido;
     CarregarProposta();
     desfazer.Dismiss();
@@ -214,6 +235,7 @@ void TfrmPrincipal::AbrirArquivoEscolhido(const QString& Escolhido)
     pnlFornecedor->setEnabled(true);
     UpdatePrintActions();
     recentFiles_->Remember(NomeArquivo);
+    drafts_->Opened(std::move(trava));
 }
 
 void TfrmPrincipal::AbrirArquivo(const QString& Caminho)
@@ -652,6 +674,7 @@ void TfrmPrincipal::SalvarProposta()
     fileIdentity_ = Proposta->Zip.Identity;
     history_->setClean();
     DesabilitarSalvar();
+    drafts_->Saved();
     SignatureActions::AfterSave(NomeArquivo);
     ShowPassingMessage(QStringLiteral("Proposta salva às %1")
                            .arg(QTime::currentTime().toString(QStringLiteral("HH:mm"))));

@@ -11,6 +11,7 @@
 class AnchorPanel;
 class DataGrid;
 class DataSource;
+class DraftActions;
 class GridColumn;
 class GridRecord;
 class GridTableView;
@@ -173,6 +174,7 @@ private:
     ProposalUndo::BulkScores* bulk_ = nullptr;
     RecentFiles* recentFiles_ = nullptr;
     SignatureActions* signature_ = nullptr;
+    DraftActions* drafts_ = nullptr;
 
     QMenu* mniArquivo = nullptr;
     QMenu* pmRespostasAcoes = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -52,6 +53,9 @@ struct Box
     unsigned flags = 0;
     // Shown under the main text; empty: none.
     QString informative;
+    // Texts of the buttons in place of the standard ones, in the order Yes,
+    // No, Cancel (Ok alone for an Ok box); empty: the standard texts.
+    QStringList buttons = {};
 };
 
 using BoxHandler = std::function<int(const Box& box)>;

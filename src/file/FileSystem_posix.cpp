@@ -130,7 +130,7 @@ void RemoveLeftovers(const QString& path, const QString& folder)
 
 // SafeFile::Replace, and without its rewrites in place SafeFile::WriteWhole.
 void filesystem::WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool inPlace,
-                                       const FileIdentity* expected)
+                                       const FileIdentity* expected, bool ownerOnly)
 {
     // A link is followed: its target gets the new content.
     QString path = QFileInfo(Path).absoluteFilePath();
@@ -172,13 +172,15 @@ void filesystem::WriteThroughTemporary(const QString& Path, const QByteArray& By
                           .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
     };
     QByteArray temporary;
-    // 0666: the user's umask decides, as for any new file.
-    int fd = ::open(Native(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // 0666: the user's umask decides, as for any new file; a file of the
+    // owner's alone is never readable by others, not even while written.
+    const mode_t created = ownerOnly ? 0600 : 0666;
+    int fd = ::open(Native(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, created);
     const bool unnamed = fd >= 0;
     if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
             temporary = temporaryName();
-            fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, created);
             if (fd < 0 && errno != EEXIST)
                 break;
         }
@@ -208,12 +210,15 @@ void filesystem::WriteThroughTemporary(const QString& Path, const QByteArray& By
     // The old file's owner and group where the process may give them (root,
     // or a group of the user's own), then its mode, then its extended
     // attributes (an ACL's mask then stands for the group's bits again).
-    if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) &&
+    // A file of the owner's alone takes nothing of the old one.
+    const bool inherit = exists && !ownerOnly;
+    if (inherit && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) &&
         ::fchown(file.Get(), existing.st_uid, existing.st_gid) != 0)
         (void)::fchown(file.Get(), ::geteuid(), existing.st_gid);
-    if (exists && ::fchmod(file.Get(), existing.st_mode & 07777) != 0)
+    if ((inherit || ownerOnly) &&
+        ::fchmod(file.Get(), inherit ? existing.st_mode & 07777 : 0600) != 0)
         fail(errno);
-    if (exists)
+    if (inherit)
         CopyAttributes(Native(path), file.Get());
     if (::fsync(file.Get()) != 0)
         fail(errno);
@@ -344,11 +349,6 @@ QByteArray SafeFile::ReadWhole(const QString& path, ReadNote* note, qint64 limit
         note->restored = restored;
     }
     return bytes;
-}
-
-QString SafeFile::JournalFolder()
-{
-    return savejournal::Folder();
 }
 
 QStringList SafeFile::RestoreInterrupted()

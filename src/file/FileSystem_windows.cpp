@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <io.h>
@@ -126,8 +125,9 @@ DWORD LinkCount(const QString& path)
 } // namespace
 
 // SafeFile::Replace, and without its rewrites in place SafeFile::WriteWhole.
+// ownerOnly changes nothing here: the user's data folder is the user's alone.
 void filesystem::WriteThroughTemporary(const QString& Path, const QByteArray& Bytes, bool inPlace,
-                                       const FileIdentity* expected)
+                                       const FileIdentity* expected, bool /*ownerOnly*/)
 {
     // A symbolic link is followed: its target gets the new content.
     QString path = QFileInfo(Path).absoluteFilePath();
@@ -326,12 +326,6 @@ QByteArray SafeFile::ReadWhole(const QString& path, ReadNote* note, qint64 limit
         note->restored = false;
     }
     return bytes;
-}
-
-QString SafeFile::JournalFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/ofertis/journal");
 }
 
 QStringList SafeFile::RestoreInterrupted()

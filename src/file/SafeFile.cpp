@@ -2,6 +2,8 @@
 
 #include "file/SystemFiles.h"
 
+#include <QStandardPaths>
+
 #include <cerrno>
 #include <new>
 
@@ -10,10 +12,22 @@ void SafeFile::Replace(const QString& path, const QByteArray& bytes, const FileI
     filesystem::WriteThroughTemporary(path, bytes, true, expected);
 }
 
-bool SafeFile::WriteWhole(const QString& path, const QByteArray& bytes, FileError* error)
+QString SafeFile::DataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/ofertis");
+}
+
+QString SafeFile::JournalFolder()
+{
+    return DataFolder() + QStringLiteral("/journal");
+}
+
+bool SafeFile::WriteWhole(const QString& path, const QByteArray& bytes, FileError* error,
+                          bool ownerOnly)
 {
     try {
-        filesystem::WriteThroughTemporary(path, bytes, false, nullptr);
+        filesystem::WriteThroughTemporary(path, bytes, false, nullptr, ownerOnly);
         return true;
     } catch (const EFileError& failure) {
         if (error)

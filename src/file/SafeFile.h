@@ -58,15 +58,21 @@ void Replace(const QString& path, const QByteArray& bytes, const FileIdentity* e
 // hard link is replaced by a file of its own). True on success; on failure
 // false, with *error (when given) saying why and the file at path untouched.
 // error->Message() is a whole Portuguese sentence; SystemErrorText(
-// error->error) the bare reason, when there is a system error.
-bool WriteWhole(const QString& path, const QByteArray& bytes, FileError* error);
+// error->error) the bare reason, when there is a system error. With
+// ownerOnly, the file may be read and written by its owner alone (mode 0600
+// on POSIX, from its creation on), whatever the old file's mode was.
+bool WriteWhole(const QString& path, const QByteArray& bytes, FileError* error,
+                bool ownerOnly = false);
 
 // Removes the file at path; true when it is gone, false with *error set to
 // the system's error number otherwise.
 bool Remove(const QString& path, int* error = nullptr);
 
-// The user's folder of journals of rewrites in place:
-// $XDG_DATA_HOME/ofertis/journal.
+// The program's folder in the user's data folder: $XDG_DATA_HOME/ofertis
+// (on Windows %LOCALAPPDATA%/ofertis).
+QString DataFolder();
+
+// The user's folder of journals of rewrites in place: DataFolder()/journal.
 QString JournalFolder();
 
 // Replays the journals left in JournalFolder() by rewrites in place that

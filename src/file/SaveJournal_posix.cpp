@@ -1,12 +1,12 @@
 // The journals of rewrites in place, on the system's file calls.
 #include "file/PosixIo.h"
+#include "file/SafeFile.h"
 #include "file/SaveJournal.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QtEndian>
 
 #include <sys/file.h>
@@ -199,8 +199,7 @@ namespace savejournal {
 
 QString Folder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/ofertis/journal");
+    return SafeFile::JournalFolder();
 }
 
 bool Replay(int fd, const QString& path)

@@ -90,6 +90,26 @@ private Q_SLOTS:
         QCOMPARE(MsgSimNaoCancelar(QStringLiteral("?")), 6);
     }
 
+    void buttonsOfTheBoxsOwn()
+    {
+        MessageBox::Box shown;
+        shown.text = QStringLiteral("Recuperar?");
+        shown.flags = MessageBox::YesNoCancel | MessageBox::IconQuestion;
+        shown.buttons = {QStringLiteral("Recuperar"), QStringLiteral("Descartar"),
+                         QStringLiteral("Abrir sem recuperar")};
+        QStringList texts;
+        WhenBoxShows([&](QMessageBox* box) {
+            for (const auto button : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+                texts << box->button(button)->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QCOMPARE(MessageBox::Show(shown), int(MessageBox::IdYes));
+        QCOMPARE(texts, shown.buttons);
+        // Escape keeps everything as it is: the third button.
+        WhenBoxShows([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+        QCOMPARE(MessageBox::Show(shown), int(MessageBox::IdCancel));
+    }
+
     void avisarShowsAWarningAndAborts()
     {
         QMessageBox::Icon icon = QMessageBox::NoIcon;

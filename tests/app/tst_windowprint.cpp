@@ -130,12 +130,14 @@ private Q_SLOTS:
                          QStringLiteral("acArquivoVisualizarImpressao"),
                          QStringLiteral("acArquivoImprimir"),
                          QStringLiteral("acArquivoExportarPdf"), QStringLiteral("acArquivoAssinar"),
-                         QStringLiteral("acArquivoVerificarAssinatura")}));
+                         QStringLiteral("acArquivoVerificarAssinatura"),
+                         QStringLiteral("acArquivoRecuperarRascunhos")}));
         QCOMPARE(texts, QStringList({QStringLiteral("&Abrir"), QStringLiteral("&Salvar"),
                                      QStringLiteral("&Visualizar impressão…"),
                                      QStringLiteral("&Imprimir…"), QStringLiteral("&Exportar PDF…"),
                                      QStringLiteral("Assinar &digitalmente…"),
-                                     QStringLiteral("Verificar assinat&ura…")}));
+                                     QStringLiteral("Verificar assinat&ura…"),
+                                     QStringLiteral("Recuperar rascun&hos…")}));
         // Each item's accelerator is its own.
         QSet<QChar> keys;
         for (const QString& text : texts)

@@ -5,7 +5,7 @@
 ScriptedMessageBox::ScriptedMessageBox()
 {
     MessageBox::SetBoxHandler([this](const MessageBox::Box& box) {
-        boxes_.append({box.text, box.caption, box.flags, box.informative});
+        boxes_.append({box.text, box.caption, box.flags, box.informative, box.buttons});
         if (answers_.empty())
             return MessageBox::DefaultAnswer(box.flags);
         const int answer = answers_.front();

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 
@@ -16,6 +17,7 @@ public:
         QString caption;
         unsigned flags = 0;
         QString informative; // the text under the main one (a failure's cause)
+        QStringList buttons; // the box's own button texts, if any
     };
 
     ScriptedMessageBox();

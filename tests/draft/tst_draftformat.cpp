@@ -1,0 +1,208 @@
+// The draft's own format read back whole, bad drafts refused with a reason,
+// and the store: where drafts go, their mode, and a folder that cannot be.
+#include "TestFiles.h"
+#include "draft/Draft.h"
+#include "draft/DraftSchedule.h"
+#include "draft/DraftStore.h"
+#include "draft/ProposalLock.h"
+#include "file/SafeFile.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+Draft Sample()
+{
+    Draft draft;
+    draft.file = QStringLiteral("/home/ana/Licitações/proposta 1 [*].Ofertis");
+    draft.fileSize = 123456;
+    draft.fileModifiedNs = -5;
+    draft.fileSha256 = QCryptographicHash::hash("x", QCryptographicHash::Sha256);
+    draft.written = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC);
+    draft.documentType = QStringLiteral("CPF");
+    draft.document = QStringLiteral("529.982.247-2_");
+    draft.name = QStringLiteral("Oficina Ávila & Filhos\nlinha 2 %41 ✓");
+    draft.scores = {{2, 1, 0}, {2, 2, std::nullopt}, {10, 1, 2147483647}, {1, 3, -1}};
+    return draft;
+}
+
+QByteArray SampleBytes()
+{
+    return DraftFormat::Write(Sample());
+}
+
+} // namespace
+
+class TestDraftFormat : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir data;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(data.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    }
+
+    void roundTrip()
+    {
+        QString error;
+        const std::optional<Draft> read = DraftFormat::Read(SampleBytes(), &error);
+        QVERIFY2(read, qPrintable(error));
+        QCOMPARE(*read, Sample());
+
+        Draft empty;
+        empty.file = QStringLiteral("/a");
+        empty.written = QDateTime::currentDateTimeUtc();
+        empty.documentType = QStringLiteral("CNPJ");
+        const std::optional<Draft> none = DraftFormat::Read(DraftFormat::Write(empty), &error);
+        QVERIFY2(none, qPrintable(error));
+        QVERIFY(none->fileSha256.isEmpty());
+        QCOMPARE(none->written, empty.written.addMSecs(0));
+    }
+
+    void badDraftsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = SampleBytes();
+        const auto replaced = [&](const QByteArray& from, const QByteArray& to) {
+            QByteArray bytes = good;
+            return bytes.replace(from, to);
+        };
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("another format") << replaced("ofertis-draft 1", "ofertis-draft 2");
+        QTest::newRow("cut short") << good.left(good.size() / 2);
+        QTest::newRow("no end") << replaced("end\n", "");
+        QTest::newRow("after the end") << good + "x\n";
+        QTest::newRow("no final newline") << good.chopped(1);
+        QTest::newRow("key renamed") << replaced("\nname ", "\nnome ");
+        Draft noFile = Sample();
+        noFile.file.clear();
+        QTest::newRow("empty file") << DraftFormat::Write(noFile);
+        QTest::newRow("size not a number") << replaced("size 123456", "size 12x456");
+        QTest::newRow("negative size") << replaced("size 123456", "size -1");
+        QTest::newRow("huge number") << replaced("size 123456", "size 99999999999999999999");
+        QTest::newRow("short sha256") << replaced("sha256 2d", "sha256 ");
+        QTest::newRow("bad date") << replaced("2026-03-04", "2026-13-04");
+        QTest::newRow("document type") << replaced("document-type CPF", "document-type RG");
+        QTest::newRow("raw space in a text") << replaced("document 529", "document 5 29");
+        QTest::newRow("invalid UTF-8") << replaced("document 529", "document %FF529");
+        QTest::newRow("count too high") << replaced("scores 4", "scores 5");
+        QTest::newRow("count too low") << replaced("scores 4", "scores 3");
+        QTest::newRow("count beyond the limit") << replaced("scores 4", "scores 2000001");
+        QTest::newRow("score not a number") << replaced("\n2 1 0\n", "\n2 1 zero\n");
+        QTest::newRow("score too large") << replaced("2147483647", "2147483648");
+        QTest::newRow("negative factor") << replaced("\n2 1 0\n", "\n-2 1 0\n");
+        QTest::newRow("missing score") << replaced("\n2 1 0\n", "\n2 1\n");
+        QTest::newRow("extra field") << replaced("\n2 1 0\n", "\n2 1 0 0\n");
+        QTest::newRow("repeated question") << replaced("\n2 2 -\n", "\n2 1 -\n");
+        QTest::newRow("NUL") << replaced("\n2 1 0\n", QByteArray("\n2 1 0\0\n", 8));
+    }
+
+    void badDraftsAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QString error;
+        QVERIFY(!DraftFormat::Read(bytes, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void storeWritesOwnerOnlyFilesByPath()
+    {
+        const QString file = QStringLiteral("/tmp/a.Ofertis");
+        QCOMPARE(DraftStore::Folder(), data.path() + QStringLiteral("/ofertis/rascunhos"));
+        QCOMPARE(SafeFile::JournalFolder(), data.path() + QStringLiteral("/ofertis/journal"));
+        QVERIFY(DraftStore::PathFor(file) != DraftStore::PathFor(file + QLatin1Char('x')));
+        FileError error;
+        QVERIFY(DraftStore::Write(file, SampleBytes(), &error));
+        const QString path = DraftStore::PathFor(file);
+        QCOMPARE(QFileInfo(path).permissions() & 0x7077,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(QFileInfo(DraftStore::Folder()).permissions() & 0x7077,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QString why;
+        QCOMPARE(DraftStore::Read(path, &why), std::optional<Draft>(Sample()));
+
+        // Listed with the unreadable ones, which say why.
+        WriteAll(DraftStore::Folder() + QStringLiteral("/0.rascunho"), "lixo");
+        const std::vector<DraftStore::Entry> entries = DraftStore::List();
+        QCOMPARE(entries.size(), size_t(2));
+        const bool firstGood = entries[0].draft.has_value();
+        QCOMPARE(entries[firstGood ? 0 : 1].path, path);
+        QVERIFY(!entries[firstGood ? 1 : 0].error.isEmpty());
+
+        DraftStore::Remove(file);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(SafeFile::Remove(DraftStore::Folder() + QStringLiteral("/0.rascunho")));
+    }
+
+    void folderThatCannotBeMade()
+    {
+        // The data folder's path goes through a regular file: root cannot
+        // make it either.
+        const QString blocker = data.filePath(QStringLiteral("blocker"));
+        WriteAll(blocker, "x");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(blocker + QStringLiteral("/data")));
+        FileError error;
+        QVERIFY(!DraftStore::Write(QStringLiteral("/tmp/a.Ofertis"), SampleBytes(), &error));
+        QCOMPARE(error.cause, FileFailure::FolderMissing);
+        QVERIFY(!error.Message().isEmpty());
+        qint64 owner = 0;
+        const ProposalLock lock = ProposalLock::Take(QStringLiteral("/tmp/a.Ofertis"), &owner);
+        QVERIFY(!lock.Held());
+        QCOMPARE(owner, qint64(-1));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    }
+
+    void locksAreSharedWithinTheProcess()
+    {
+        const QString file = QStringLiteral("/tmp/b.Ofertis");
+        qint64 owner = 0;
+        ProposalLock first = ProposalLock::Take(file, &owner);
+        QVERIFY(first.Held());
+        QVERIFY(!first.Shared());
+        ProposalLock second = ProposalLock::Take(file, &owner);
+        QVERIFY(second.Held());
+        QVERIFY(second.Shared());
+        first.Release();
+        second.Release();
+        ProposalLock again = ProposalLock::Take(file, &owner);
+        QVERIFY(again.Held());
+        QVERIFY(!again.Shared());
+    }
+
+    void scheduleQuietAndDeadline()
+    {
+        DraftSchedule schedule;
+        int due = 0;
+        connect(&schedule, &DraftSchedule::Due, this, [&] { ++due; });
+        QCOMPARE(schedule.Quiet()->interval(), 5000);
+        QCOMPARE(schedule.Deadline()->interval(), 60000);
+        QVERIFY(!schedule.Pending());
+        schedule.Changed();
+        QVERIFY(schedule.Quiet()->isActive());
+        QVERIFY(schedule.Deadline()->isActive());
+        schedule.Changed();
+        QVERIFY(schedule.Deadline()->isActive());
+        schedule.Elapse();
+        QCOMPARE(due, 1);
+        QVERIFY(!schedule.Quiet()->isActive());
+        QVERIFY(!schedule.Deadline()->isActive());
+        schedule.Changed();
+        QVERIFY(schedule.Deadline()->isActive());
+        schedule.Stop();
+        QVERIFY(!schedule.Pending());
+        QCOMPARE(due, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDraftFormat)
+#include "tst_draftformat.moc"
