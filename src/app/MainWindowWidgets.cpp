@@ -335,10 +335,10 @@ void TfrmPrincipal::CriarComponentes()
                    &TfrmPrincipal::edtDocumentoPropertiesEditValueChanged);
     ConnectGuarded(edtNomeFornecedor, &QLineEdit::textEdited, this,
                    &TfrmPrincipal::edtNomeFornecedorPropertiesEditValueChanged);
-    auto* historyFilter =
+    historyFilter_ =
         new EditHistoryFilter(this, {undoAction_, redoAction_}, [this] { ++typingRun_; });
-    edtDocumento->installEventFilter(historyFilter);
-    edtNomeFornecedor->installEventFilter(historyFilter);
+    edtDocumento->installEventFilter(historyFilter_);
+    edtNomeFornecedor->installEventFilter(historyFilter_);
 
     // The answers table, closed until the first open, and the grid over it,
     // which fills the space between the panels.

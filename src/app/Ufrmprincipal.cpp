@@ -127,6 +127,9 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
 
 TfrmPrincipal::~TfrmPrincipal()
 {
+    // The edits lose focus while the base class closes the window, when this
+    // class is already gone: their filter goes first.
+    delete historyFilter_;
     // The history is cleared as it goes, after actions it tells of are gone.
     history_->blockSignals(true);
 }

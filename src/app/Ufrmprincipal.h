@@ -165,6 +165,8 @@ private:
     bool applying_ = false;
     // Keystrokes of the same run in one edit merge into one undo step.
     int typingRun_ = 0;
+    // Ends a typing run when its edit is left; Ctrl+Z there reaches the history.
+    QObject* historyFilter_ = nullptr;
     // The document and name as the last step left them.
     ProposalUndo::Document document_;
     QString name_;
