@@ -215,7 +215,12 @@ QString Pkcs11Credential::DefaultModule()
         if (!module.isEmpty())
             return module;
     }
+#ifdef _WIN32
+    // No p11-kit on Windows: only the token vendor's module, named by the user.
+    return {};
+#else
     return QStringLiteral("p11-kit-proxy.so");
+#endif
 }
 
 QList<Pkcs11Credential::Entry> Pkcs11Credential::List(const QString& modulePath, const QString& uri,
