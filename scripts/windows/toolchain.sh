@@ -127,7 +127,9 @@ build_quazip() {
 # OpenSSL 3's libcrypto (libcrypto-3-x64.dll), from Debian's source package,
 # for its mingw64 target. Built with no-module, so that the legacy provider
 # (old PKCS#12 files, RC2-40) is inside libcrypto and needs no legacy.dll
-# found at run time. No libssl, programs, tests or manuals.
+# found at run time. No tests or manuals; the openssl program (with libssl,
+# which it needs) only for the tests, which make PKCS#12 files and check
+# signatures with it: Ofertis ships libcrypto alone.
 build_openssl() {
     local prefix="$1" work="$2"
     [ -f "$prefix/.openssl-done" ] && return 0
@@ -143,11 +145,11 @@ build_openssl() {
             ./Configure mingw64 shared no-module no-tests \
             --prefix="$prefix" --libdir=lib
         make -s -j"$(nproc)" build_generated
-        make -s -j"$(nproc)" libcrypto.dll.a
+        make -s -j"$(nproc)" libcrypto.dll.a apps/openssl.exe
     )
     rm -rf "$prefix"
     mkdir -p "$prefix/bin" "$prefix/lib" "$prefix/include"
-    cp "$work/openssl-build"/libcrypto-3-x64.dll "$prefix/bin/"
+    cp "$work/openssl-build"/{libcrypto-3-x64.dll,libssl-3-x64.dll,apps/openssl.exe} "$prefix/bin/"
     cp "$work/openssl-build"/libcrypto.dll.a "$prefix/lib/"
     cp -r "$work/openssl-build/include/openssl" "$prefix/include/"
     touch "$prefix/.openssl-done"
