@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,6 +20,7 @@
 #include <unistd.h>
 #include <utility>
 
+using namespace filesystem;
 using namespace posixio;
 
 namespace {
@@ -32,21 +32,7 @@ bool IsPermission(int error)
     return error == EACCES || error == EPERM;
 }
 
-[[noreturn]] void FailWriting(const QString& path, int error)
-{
-    ThrowFileError(FileFailure::WriteFailed, error, path);
-}
-
 FileIdentity IdentityOf(const struct stat& status);
-
-// Refuses to put new bytes in place of the file at path when it is no longer
-// the file `expected` describes: another file, or other content (a changed
-// status time with the same size and time settled by the content's digest).
-void RequireUnchanged(const QString& path, const FileIdentity* expected)
-{
-    if (expected && !expected->ChangeOnDisk(path).isEmpty())
-        ThrowFileError(FileFailure::ChangedSinceRead, 0, path);
-}
 
 // Rewrites the existing file at path in place: its old bytes kept in a
 // journal first (or, when no journal can be written, in memory alone), and
@@ -133,9 +119,7 @@ void filesystem::WriteThroughTemporary(const QString& Path, const QByteArray& By
                                        const FileIdentity* expected, bool ownerOnly)
 {
     // A link is followed: its target gets the new content.
-    QString path = QFileInfo(Path).absoluteFilePath();
-    if (QFileInfo(path).isSymLink() && !QFileInfo(path).canonicalFilePath().isEmpty())
-        path = QFileInfo(path).canonicalFilePath();
+    const QString path = WrittenPath(Path);
     const QString folder = QFileInfo(path).absolutePath();
 
     struct stat existing
@@ -147,12 +131,8 @@ void filesystem::WriteThroughTemporary(const QString& Path, const QByteArray& By
     struct stat folderInfo
     {
     };
-    if (::stat(Native(folder).constData(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR || error == 0)
-            ThrowFileError(FileFailure::FolderMissing, error, folder);
-        ThrowFileError(FileFailure::FolderUnusable, error, folder);
-    }
+    if (::stat(Native(folder).constData(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode))
+        FailFolder(folder, errno);
 
     // A file with other names (hard links) is rewritten where it is, so that
     // every name sees the new content.
@@ -165,12 +145,6 @@ void filesystem::WriteThroughTemporary(const QString& Path, const QByteArray& By
     // The new file, beside the old one: without a name while it is written
     // (O_TMPFILE), where the file system allows, so that a program killed
     // meanwhile leaves nothing behind; else under a name of its own.
-    const auto temporaryName = [&] {
-        return Native(folder +
-                      QStringLiteral("/.%1.%2.tmp")
-                          .arg(QFileInfo(path).fileName())
-                          .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
-    };
     QByteArray temporary;
     // 0666: the user's umask decides, as for any new file; a file of the
     // owner's alone is never readable by others, not even while written.
@@ -179,7 +153,7 @@ void filesystem::WriteThroughTemporary(const QString& Path, const QByteArray& By
     const bool unnamed = fd >= 0;
     if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            temporary = temporaryName();
+            temporary = Native(TemporaryName(path, folder));
             fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, created);
             if (fd < 0 && errno != EEXIST)
                 break;
@@ -191,11 +165,7 @@ void filesystem::WriteThroughTemporary(const QString& Path, const QByteArray& By
             RewriteInPlace(path, Bytes, folder, expected);
             return;
         }
-        if (IsPermission(error))
-            ThrowFileError(FileFailure::CreateDenied, error, folder);
-        if (error == ENOENT)
-            ThrowFileError(FileFailure::FolderMissing, error, folder);
-        FailWriting(path, error);
+        FailCreating(path, folder, error);
     }
     Fd file(fd);
     // Held until the file is in place: another save's cleanup leaves it.
@@ -227,7 +197,7 @@ void filesystem::WriteThroughTemporary(const QString& Path, const QByteArray& By
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.Get());
         bool linked = false;
         for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
-            temporary = temporaryName();
+            temporary = Native(TemporaryName(path, folder));
             linked = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temporary.constData(),
                               AT_SYMLINK_FOLLOW) == 0 ||
                      (errno == ENOENT && ::linkat(file.Get(), "", AT_FDCWD, temporary.constData(),
@@ -288,19 +258,10 @@ FileIdentity IdentityOf(const struct stat& status)
 
 QByteArray SafeFile::ReadWhole(const QString& path, ReadNote* note, qint64 limit)
 {
-    const QString folder = QFileInfo(path).absolutePath();
     // Not blocking on a named pipe; regular files ignore the flag.
     Fd fd(::open(Native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.Get() < 0) {
-        const int error = errno;
-        if (error == ENOENT && !QFileInfo(folder).isDir())
-            ThrowFileError(FileFailure::FolderMissing, error, folder);
-        if (error == ENOENT)
-            ThrowFileError(FileFailure::Missing, error, path);
-        if (IsPermission(error))
-            ThrowFileError(FileFailure::ReadDenied, error, path);
-        ThrowFileError(FileFailure::ReadFailed, error, path);
-    }
+    if (fd.Get() < 0)
+        FailOpening(path, errno);
     struct stat st
     {
     };

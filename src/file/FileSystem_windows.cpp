@@ -11,7 +11,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <io.h>
@@ -19,6 +18,7 @@
 #include <utility>
 #include <windows.h>
 
+using namespace filesystem;
 using namespace winio;
 
 namespace {
@@ -62,20 +62,7 @@ bool Overwrite(HANDLE handle, const QByteArray& bytes)
            ::SetEndOfFile(handle) && ::FlushFileBuffers(handle);
 }
 
-[[noreturn]] void FailWriting(const QString& path, int error)
-{
-    ThrowFileError(FileFailure::WriteFailed, error, path);
-}
-
 void (*afterReadHook)(const QString& path) = nullptr;
-
-// Refuses to put new bytes in place of the file at path when it is no longer
-// the file `expected` describes.
-void RequireUnchanged(const QString& path, const FileIdentity* expected)
-{
-    if (expected && !expected->ChangeOnDisk(path).isEmpty())
-        ThrowFileError(FileFailure::ChangedSinceRead, 0, path);
-}
 
 // Rewrites the existing file at path in place, putting its old bytes back
 // when the rewrite fails. (The old bytes are kept in memory alone: Windows
@@ -130,9 +117,7 @@ void filesystem::WriteThroughTemporary(const QString& Path, const QByteArray& By
                                        const FileIdentity* expected, bool /*ownerOnly*/)
 {
     // A symbolic link is followed: its target gets the new content.
-    QString path = QFileInfo(Path).absoluteFilePath();
-    if (QFileInfo(path).isSymbolicLink() && !QFileInfo(path).canonicalFilePath().isEmpty())
-        path = QFileInfo(path).canonicalFilePath();
+    const QString path = WrittenPath(Path);
     const QString folder = QFileInfo(path).absolutePath();
 
     WIN32_FILE_ATTRIBUTE_DATA existing{};
@@ -141,13 +126,10 @@ void filesystem::WriteThroughTemporary(const QString& Path, const QByteArray& By
     if (exists && (existing.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         ThrowFileError(FileFailure::FolderInPlace, 0, path);
     const DWORD folderAttributes = ::GetFileAttributesW(Wide(folder).c_str());
-    if (folderAttributes == INVALID_FILE_ATTRIBUTES ||
-        !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        const int error = folderAttributes == INVALID_FILE_ATTRIBUTES ? LastError() : 0;
-        if (error == ENOENT || error == ENOTDIR || error == 0)
-            ThrowFileError(FileFailure::FolderMissing, error, folder);
-        ThrowFileError(FileFailure::FolderUnusable, error, folder);
-    }
+    if (folderAttributes == INVALID_FILE_ATTRIBUTES)
+        FailFolder(folder, LastError());
+    if (!(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        FailFolder(folder, 0);
     // The read-only attribute: the user asked that the file be kept as it is.
     if (exists && (existing.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
         FailWriting(path, EACCES);
@@ -164,10 +146,7 @@ void filesystem::WriteThroughTemporary(const QString& Path, const QByteArray& By
     std::wstring temporary;
     Handle file;
     for (int attempt = 0; attempt < 100 && !file.IsOpen(); ++attempt) {
-        temporary = Wide(
-            folder + QStringLiteral("/.%1.%2.tmp")
-                         .arg(QFileInfo(path).fileName())
-                         .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+        temporary = Wide(TemporaryName(path, folder));
         file.Reset(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.IsOpen() && ::GetLastError() != ERROR_FILE_EXISTS)
@@ -179,11 +158,7 @@ void filesystem::WriteThroughTemporary(const QString& Path, const QByteArray& By
             RewriteInPlace(path, Bytes, folder, expected);
             return;
         }
-        if (IsPermission(error))
-            ThrowFileError(FileFailure::CreateDenied, error, folder);
-        if (error == ENOENT)
-            ThrowFileError(FileFailure::FolderMissing, error, folder);
-        FailWriting(path, error);
+        FailCreating(path, folder, error);
     }
     const auto fail = [&](int error) {
         file.Reset();
@@ -279,7 +254,6 @@ FileIdentity IdentityOfPath(const QString& path, bool followLinks)
 
 QByteArray SafeFile::ReadWhole(const QString& path, ReadNote* note, qint64 limit)
 {
-    const QString folder = QFileInfo(path).absolutePath();
     const std::wstring name = Wide(path);
     Handle file(::CreateFileW(name.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -288,13 +262,7 @@ QByteArray SafeFile::ReadWhole(const QString& path, ReadNote* note, qint64 limit
         const DWORD attributes = ::GetFileAttributesW(name.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             ThrowFileError(FileFailure::IsFolder, 0, path);
-        if (error == ENOENT && !QFileInfo(folder).isDir())
-            ThrowFileError(FileFailure::FolderMissing, error, folder);
-        if (error == ENOENT)
-            ThrowFileError(FileFailure::Missing, error, path);
-        if (IsPermission(error))
-            ThrowFileError(FileFailure::ReadDenied, error, path);
-        ThrowFileError(FileFailure::ReadFailed, error, path);
+        FailOpening(path, error);
     }
     // A device or a pipe (CON, \\.\pipe\...), not a file on a disk.
     if (::GetFileType(file.Get()) != FILE_TYPE_DISK)

@@ -2,9 +2,9 @@
 // extraction's half of the file layer.
 #include "file/FolderHandle.h"
 #include "file/PosixIo.h"
+#include "file/SystemFiles.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <utility>
 
+using namespace filesystem;
 using namespace posixio;
 
 namespace {
@@ -36,40 +37,15 @@ mode_t CurrentUmask()
     return mask;
 }
 
-QByteArray PartialName()
-{
-    return QByteArray(".zip-") +
-           QByteArray::number(QRandomGenerator::global()->generate64(), 16)
-               .rightJustified(16, '0') +
-           ".part";
-}
-
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 } // namespace
 
 // Folders.
 
-FolderHandle::~FolderHandle()
+void filesystem::CloseSystemHandle(std::intptr_t handle)
 {
-    if (handle_ >= 0)
-        ::close(int(handle_));
-}
-
-FolderHandle::FolderHandle(FolderHandle&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), error_(other.error_)
-{
-}
-
-FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept
-{
-    if (this != &other) {
-        if (handle_ >= 0)
-            ::close(int(handle_));
-        handle_ = std::exchange(other.handle_, -1);
-        error_ = other.error_;
-    }
-    return *this;
+    ::close(int(handle));
 }
 
 FolderHandle FolderHandle::Open(const QString& path)
@@ -134,7 +110,7 @@ PartialFile::PartialFile(const FolderHandle& folder) : folder_(folder.Handle())
     if (IsOpen())
         return;
     for (int attempt = 0; attempt < 100 && !IsOpen(); ++attempt) {
-        name_ = PartialName();
+        name_ = Native(PartialName());
         handle_ = ::openat(dir, name_.constData(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (!IsOpen() && errno != EEXIST)
@@ -199,7 +175,7 @@ bool PartialFile::Commit(const QString& name, std::optional<std::uint32_t> mode,
         if (errno != EEXIST)
             return Failed();
         for (int attempt = 0; attempt < 100 && name_.isEmpty(); ++attempt) {
-            const QByteArray temporary = PartialName();
+            const QByteArray temporary = Native(PartialName());
             if (Link(temporary))
                 name_ = temporary;
             else if (errno != EEXIST)

@@ -2,10 +2,10 @@
 // their folder from being renamed or removed, and the files written into
 // them.
 #include "file/FolderHandle.h"
+#include "file/SystemFiles.h"
 #include "file/WinIo.h"
 
-#include <QRandomGenerator>
-
+using namespace filesystem;
 using namespace winio;
 
 namespace {
@@ -58,36 +58,13 @@ std::intptr_t OpenFolder(const std::wstring& path, int& error)
     return std::intptr_t(folder.Release());
 }
 
-QString PartialName()
-{
-    return QStringLiteral(".zip-%1.part")
-        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-}
-
 } // namespace
 
 // Folders.
 
-FolderHandle::~FolderHandle()
+void filesystem::CloseSystemHandle(std::intptr_t handle)
 {
-    if (handle_ >= 0)
-        ::CloseHandle(HANDLE(handle_));
-}
-
-FolderHandle::FolderHandle(FolderHandle&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), error_(other.error_)
-{
-}
-
-FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept
-{
-    if (this != &other) {
-        if (handle_ >= 0)
-            ::CloseHandle(HANDLE(handle_));
-        handle_ = std::exchange(other.handle_, -1);
-        error_ = other.error_;
-    }
-    return *this;
+    ::CloseHandle(HANDLE(handle));
 }
 
 FolderHandle FolderHandle::Open(const QString& path)

@@ -11,6 +11,13 @@
 #include <p11-kit/pkcs11.h>
 #include <vector>
 
+#ifdef _WIN32
+// Windows' PKCS#11 modules pack their structures to 1 byte; the header does so
+// on Windows by itself.
+static_assert(sizeof(CK_ATTRIBUTE) == sizeof(CK_ULONG) * 2 + sizeof(void*),
+              "PKCS#11 structures must be packed to 1 byte on Windows");
+#endif
+
 // A PKCS#11 module loaded and initialized, finalized and unloaded at the end.
 class Pkcs11Module
 {
@@ -215,7 +222,12 @@ QString Pkcs11Credential::DefaultModule()
         if (!module.isEmpty())
             return module;
     }
+#ifdef _WIN32
+    // No p11-kit on Windows: only the token vendor's module, named by the user.
+    return {};
+#else
     return QStringLiteral("p11-kit-proxy.so");
+#endif
 }
 
 QList<Pkcs11Credential::Entry> Pkcs11Credential::List(const QString& modulePath, const QString& uri,

@@ -16,7 +16,9 @@ class Pkcs11Module;
 
 // A certificate on a token or smart card (A3), reached through a PKCS#11
 // module: by default p11-kit's proxy, which loads every module registered on
-// the system. The private key never leaves the token: it signs on request.
+// the system (on Windows, no default: the token vendor's DLL named in the
+// settings or the URI). The private key never leaves the token: it signs on
+// request.
 class Pkcs11Credential : public Credential
 {
 public:

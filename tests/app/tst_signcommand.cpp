@@ -152,7 +152,9 @@ private Q_SLOTS:
         // The record says who signed.
         const QString pdf = dir_.filePath(QStringLiteral("assinada.pdf"));
         QCOMPARE(Ofertis({u"--pdf"_s, proposal, pdf}).code, 0);
-        QVERIFY(Squeezed(PdfText(pdf))
+        if (kPdfToolsRun)
+            QVERIFY(
+                Squeezed(PdfText(pdf))
                     .contains(QStringLiteral(
                         "Assinado digitalmente por Fornecedora Çédula (CPF 529.982.247-25) em ")));
 
@@ -224,8 +226,8 @@ private Q_SLOTS:
 
     void signsWithAToken()
     {
-        if (!QFileInfo::exists(QLatin1String(SoftToken::kModule)))
-            QSKIP("softhsm2 is not installed");
+        if (!SoftToken::Available())
+            QSKIP("softhsm2 is not installed (nor built for Windows)");
         SoftToken token(dir_.filePath(QStringLiteral("token")));
         QVERIFY(token.Ready());
         QVERIFY(token.Import(dir_.path(), QStringLiteral("cpf"), "\x07", QStringLiteral("A3")));

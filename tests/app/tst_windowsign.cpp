@@ -154,11 +154,13 @@ private Q_SLOTS:
               QStringLiteral("Política: AD-RB v2.4"), QStringLiteral("cadeia não verificada")})
             QVERIFY2(w.boxes.last().informative.contains(line), qPrintable(line));
 
-        const QString text = ExportedText(w, dir_.filePath(QStringLiteral("assinada.pdf")));
-        QVERIFY2(text.contains(QStringLiteral(
-                     "Assinado digitalmente por Fornecedora Çédula (CPF 529.982.247-25) em ")),
-                 qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral(", política AD-RB v2.4")));
+        if (kPdfToolsRun) {
+            const QString text = ExportedText(w, dir_.filePath(QStringLiteral("assinada.pdf")));
+            QVERIFY2(text.contains(QStringLiteral(
+                         "Assinado digitalmente por Fornecedora Çédula (CPF 529.982.247-25) em ")),
+                     qPrintable(text));
+            QVERIFY(text.contains(QStringLiteral(", política AD-RB v2.4")));
+        }
 
         // A save of a change: the signature no longer covers the file, and goes.
         w.TypeNome(QStringLiteral(" SA"));
@@ -210,9 +212,12 @@ private Q_SLOTS:
         QVERIFY(Write(path, p));
         Window w;
         w.Open(path);
-        const QString text = ExportedText(w, dir_.filePath(QStringLiteral("alterada.pdf")));
-        QVERIFY2(text.contains(QStringLiteral("não corresponde a este arquivo")), qPrintable(text));
-        QVERIFY(!text.contains(QStringLiteral("Assinado digitalmente por")));
+        if (kPdfToolsRun) {
+            const QString text = ExportedText(w, dir_.filePath(QStringLiteral("alterada.pdf")));
+            QVERIFY2(text.contains(QStringLiteral("não corresponde a este arquivo")),
+                     qPrintable(text));
+            QVERIFY(!text.contains(QStringLiteral("Assinado digitalmente por")));
+        }
         w.Action("acArquivoVerificarAssinatura")->trigger();
         QCOMPARE(w.boxes.last().text,
                  QStringLiteral("A assinatura não é válida para esta proposta."));
@@ -291,8 +296,8 @@ private Q_SLOTS:
     // Last: the software token's environment stays for the process.
     void signsWithASoftwareToken()
     {
-        if (!QFileInfo::exists(QLatin1String(SoftToken::kModule)))
-            QSKIP("softhsm2 is not installed");
+        if (!SoftToken::Available())
+            QSKIP("softhsm2 is not installed (nor built for Windows)");
         SoftToken token(dir_.filePath(QStringLiteral("token")));
         QVERIFY(token.Ready());
         QVERIFY(token.Import(dir_.path(), QStringLiteral("a1"), "\x03", QStringLiteral("A3")));

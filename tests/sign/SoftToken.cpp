@@ -3,8 +3,9 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
 
-#include <dlfcn.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <p11-kit/pkcs11.h>
@@ -16,10 +17,11 @@ namespace {
 bool CreateCertificate(const QByteArray& der, const QByteArray& subject, QByteArray id,
                        QByteArray label)
 {
-    void* library = dlopen(SoftToken::kModule, RTLD_NOW | RTLD_LOCAL);
-    auto getList = library
-                       ? reinterpret_cast<CK_C_GetFunctionList>(dlsym(library, "C_GetFunctionList"))
-                       : nullptr;
+    QLibrary library(QLatin1String(SoftToken::kModule));
+    auto getList =
+        library.load()
+            ? reinterpret_cast<CK_C_GetFunctionList>(library.resolve("C_GetFunctionList"))
+            : nullptr;
     CK_FUNCTION_LIST* f = nullptr;
     bool created = false;
     if (getList && getList(&f) == CKR_OK && f->C_Initialize(nullptr) == CKR_OK) {
@@ -60,12 +62,21 @@ bool CreateCertificate(const QByteArray& der, const QByteArray& subject, QByteAr
         }
         f->C_Finalize(nullptr);
     }
-    if (library)
-        dlclose(library);
+    if (library.isLoaded())
+        library.unload();
     return created;
 }
 
 } // namespace
+
+bool SoftToken::Available()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return QFileInfo::exists(QLatin1String(kModule));
+#endif
+}
 
 SoftToken::SoftToken(const QString& folder) : folder_(folder)
 {

@@ -13,6 +13,9 @@ public:
     static constexpr const char* kPin = "4321";
     static constexpr const char* kModule = "/usr/lib/softhsm/libsofthsm2.so";
 
+    // Whether SoftHSM is installed for this build (never on Windows).
+    static bool Available();
+
     // Creates and initializes the token; Ready() tells whether it worked.
     explicit SoftToken(const QString& folder);
 

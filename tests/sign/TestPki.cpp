@@ -2,6 +2,8 @@
 
 #include "TestFiles.h"
 
+#include <QProcess>
+
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -148,7 +150,7 @@ bool TestPki::OpensslVerifies(const QString& file, const QString& signature, con
                 QStringLiteral("-binary"), QStringLiteral("-inform"), QStringLiteral("DER"),
                 QStringLiteral("-in"), signature, QStringLiteral("-content"), file,
                 QStringLiteral("-CAfile"), ca, QStringLiteral("-purpose"), QStringLiteral("any"),
-                QStringLiteral("-out"), QStringLiteral("/dev/null")})
+                QStringLiteral("-out"), QProcess::nullDevice()})
         .ok;
 }
 

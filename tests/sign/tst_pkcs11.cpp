@@ -48,8 +48,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
-        if (!QFileInfo::exists(QLatin1String(SoftToken::kModule)))
-            QSKIP("softhsm2 is not installed");
+        if (!SoftToken::Available())
+            QSKIP("softhsm2 is not installed (nor built for Windows)");
         token_ = std::make_unique<SoftToken>(dir_.filePath(QStringLiteral("token")));
         QVERIFY(token_->Ready());
         pki_ = std::make_unique<TestPki>(dir_.path());

@@ -5,6 +5,7 @@
 #include "sign/CadesSignature.h"
 #include "sign/Certificate.h"
 #include "sign/OpenSsl.h"
+#include "sign/Pkcs11Credential.h"
 #include "sign/Pkcs12Credential.h"
 #include "sign/SignatureVerifier.h"
 
@@ -306,6 +307,20 @@ private Q_SLOTS:
         password = "x";
         QVERIFY(!Pkcs12Credential::Open(pki_->CaPem(), password, failure));
         QCOMPARE(failure.cause, SignError::CertificateUnreadable);
+    }
+
+    // Windows has no p11-kit: with no vendor's module named, a token cannot be
+    // reached, and the failure says so.
+    void windowsNamesNoDefaultTokenModule()
+    {
+#ifndef _WIN32
+        QSKIP("p11-kit's proxy is the default module here");
+#endif
+        SignFailure failure;
+        QVERIFY(Pkcs11Credential::List({}, {}, failure).isEmpty());
+        QCOMPARE(failure.cause, SignError::ModuleUnusable);
+        // Naming no Linux module it never looked for.
+        QCOMPARE(failure.Message(), SignErrorText(SignError::ModuleUnusable));
     }
 
     // A certificate that may not sign leaves no signature behind.

@@ -5,6 +5,14 @@
 
 // PDF files read back by poppler's tools, as a person's viewer would show them.
 
+// Whether they run: not from a Windows build under Wine, which cannot wait
+// for a Linux program.
+#ifdef _WIN32
+constexpr bool kPdfToolsRun = false;
+#else
+constexpr bool kPdfToolsRun = true;
+#endif
+
 // The text of pages `first` to `last` (1-based; 0: from the start, to the
 // end) through pdftotext, in UTF-8; `layout` keeps the text's positions on
 // the page (one table row on one line). A failure fails the test with an
