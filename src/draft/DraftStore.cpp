@@ -26,7 +26,13 @@ QString DraftStore::CanonicalPath(const QString& file)
 
 QString DraftStore::PathFor(const QString& file)
 {
-    const QByteArray hash = QCryptographicHash::hash(file.toUtf8(), QCryptographicHash::Sha256);
+#ifdef _WIN32
+    // Windows' names do not tell case apart: one file, one draft and lock.
+    const QString key = file.toCaseFolded();
+#else
+    const QString& key = file;
+#endif
+    const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256);
     return Folder() + QLatin1Char('/') + QString::fromLatin1(hash.toHex().left(32)) + kSuffix;
 }
 

@@ -9,8 +9,10 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -45,11 +47,26 @@ class TestDraftFormat : public QObject
 
     QTemporaryDir data;
 
+    // The folder above the program's data folder: the test's own.
+    QString DataRoot() const
+    {
+#ifdef _WIN32
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+#else
+        return data.path();
+#endif
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(data.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+#ifdef _WIN32
+        // Windows' data folder comes from the profile: Qt's test folder in it.
+        QStandardPaths::setTestModeEnabled(true);
+        QDir(DataRoot() + QStringLiteral("/ofertis")).removeRecursively();
+#endif
     }
 
     void roundTrip()
@@ -118,16 +135,22 @@ private Q_SLOTS:
     void storeWritesOwnerOnlyFilesByPath()
     {
         const QString file = QStringLiteral("/tmp/a.Ofertis");
-        QCOMPARE(DraftStore::Folder(), data.path() + QStringLiteral("/ofertis/rascunhos"));
-        QCOMPARE(SafeFile::JournalFolder(), data.path() + QStringLiteral("/ofertis/journal"));
+        QCOMPARE(DraftStore::Folder(), DataRoot() + QStringLiteral("/ofertis/rascunhos"));
+        QCOMPARE(SafeFile::JournalFolder(), DataRoot() + QStringLiteral("/ofertis/journal"));
         QVERIFY(DraftStore::PathFor(file) != DraftStore::PathFor(file + QLatin1Char('x')));
+#ifdef _WIN32
+        QCOMPARE(DraftStore::PathFor(QStringLiteral("C:/Propostas/A.Ofertis")),
+                 DraftStore::PathFor(QStringLiteral("c:/propostas/a.ofertis")));
+#endif
         FileError error;
         QVERIFY(DraftStore::Write(file, SampleBytes(), &error));
         const QString path = DraftStore::PathFor(file);
+#ifndef _WIN32
         QCOMPARE(QFileInfo(path).permissions() & 0x7077,
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(QFileInfo(DraftStore::Folder()).permissions() & 0x7077,
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+#endif
         QString why;
         QCOMPARE(DraftStore::Read(path, &why), std::optional<Draft>(Sample()));
 
@@ -146,6 +169,9 @@ private Q_SLOTS:
 
     void folderThatCannotBeMade()
     {
+#ifdef _WIN32
+        QSKIP("Windows' data folder comes from the user's profile, not from XDG_DATA_HOME");
+#endif
         // The data folder's path goes through a regular file: root cannot
         // make it either.
         const QString blocker = data.filePath(QStringLiteral("blocker"));
