@@ -64,5 +64,5 @@ ensure_deb_src() {
         echo "Components: main"
         [ -n "$keyring" ] && echo "Signed-By: $keyring"
     } | as_root tee "$OFERTIS_DEB_SRC" >/dev/null
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get -o Acquire::Retries=3 update -qq
 }

@@ -55,7 +55,7 @@ fetch_source() {
     found=$(find "$dir" -maxdepth 1 -mindepth 1 -type d -name "$pattern" | head -n 1)
     for package in "$@"; do
         [ -n "$found" ] && break
-        (cd "$dir" && apt-get source -qq "$package" >&2) ||
+        (cd "$dir" && apt-get -o Acquire::Retries=3 source -qq "$package" >&2) ||
             echo "apt-get source $package falhou; tentando o próximo." >&2
         found=$(find "$dir" -maxdepth 1 -mindepth 1 -type d -name "$pattern" | head -n 1)
     done
