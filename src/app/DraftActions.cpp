@@ -174,9 +174,7 @@ QStringList DraftActions::Apply(const Draft& draft)
                                            .arg(q.PontuacaoMaxima);
                 continue;
             }
-            const std::optional<int> now =
-                stored.ScoreBlank(*found) ? std::nullopt : std::optional(q.PontuacaoFornecedor);
-            if (now == score.score)
+            if (stored.Score(*found) == score.score)
                 continue;
             table.MoveTo(*found);
             table.Edit();

@@ -59,11 +59,7 @@ MemField FieldOf(MemTable* table, const char* name)
 
 ProposalUndo::Score StoredScore(const MemTable& table, int row)
 {
-    const FieldValue value =
-        table.StoredValue(row, table.FindField(QLatin1String(AnswersTable::PONTOFORNECEDOR)));
-    if (const auto* number = std::get_if<qint32>(&value))
-        return *number;
-    return std::nullopt;
+    return table.StoredInteger(row, table.FindField(QLatin1String(AnswersTable::PONTOFORNECEDOR)));
 }
 
 void SetScore(MemField field, const ProposalUndo::Score& score)
@@ -122,7 +118,6 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
     UpdatePrintActions();
     AjustarMascaraDocumento();
     RememberSupplier();
-    AtualizarTitulo();
 }
 
 TfrmPrincipal::~TfrmPrincipal()
@@ -495,7 +490,7 @@ void TfrmPrincipal::RecordScores(const QString& text,
 void TfrmPrincipal::RecordDocument(const QString& text, int run)
 {
     const ProposalUndo::Document before = document_;
-    document_ = {rbCPF->isChecked(), edtDocumento->MaskedText()};
+    document_ = ShownDocument();
     history_->push(new ProposalUndo::DocumentStep(*this, text, before, document_, run));
     Q_EMIT EditsChanged();
 }
@@ -509,9 +504,14 @@ void TfrmPrincipal::RecordName()
     Q_EMIT EditsChanged();
 }
 
+ProposalUndo::Document TfrmPrincipal::ShownDocument() const
+{
+    return {rbCPF->isChecked(), edtDocumento->MaskedText()};
+}
+
 void TfrmPrincipal::RememberSupplier()
 {
-    document_ = {rbCPF->isChecked(), edtDocumento->MaskedText()};
+    document_ = ShownDocument();
     name_ = edtNomeFornecedor->text();
 }
 
@@ -620,7 +620,7 @@ void TfrmPrincipal::AjustarMascaraDocumento()
     if (digitado)
         RecordDocument(ProposalUndo::DocumentKindText(), -1);
     else
-        document_ = {rbCPF->isChecked(), edtDocumento->MaskedText()};
+        document_ = ShownDocument();
 }
 
 void TfrmPrincipal::edtDocumentoPropertiesEditValueChanged()

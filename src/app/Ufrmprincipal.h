@@ -141,6 +141,8 @@ private:
     void RecordScores(const QString& text, std::vector<ProposalUndo::ScoreChange> changes);
     void RecordDocument(const QString& text, int run);
     void RecordName();
+    // The document the window shows, and what the last step left.
+    ProposalUndo::Document ShownDocument() const;
     void RememberSupplier();
     void PutScores(const std::vector<ProposalUndo::ScoreChange>& changes, bool after) override;
     void PutDocument(const ProposalUndo::Document& document) override;

@@ -474,6 +474,14 @@ FieldValue MemTable::StoredValue(int row, int field) const
     return ValueIn(RowBegin(row), field);
 }
 
+std::optional<qint32> MemTable::StoredInteger(int row, int field) const
+{
+    const FieldValue value = StoredValue(row, field);
+    if (const auto* number = std::get_if<qint32>(&value))
+        return *number;
+    return std::nullopt;
+}
+
 FieldValue MemTable::CurrentValue(int field) const
 {
     CheckActive();

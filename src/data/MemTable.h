@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -164,6 +165,8 @@ public:
     // that holds no value reads as the calculation on that row.
     FieldValue DisplayValue(int row, int field) const;
     FieldValue StoredValue(int row, int field) const;
+    // An integer field's stored value; none when the row holds no value.
+    std::optional<qint32> StoredInteger(int row, int field) const;
 
     // Those told of every change, in the order they were added.
     void AddObserver(TableObserver* observer);

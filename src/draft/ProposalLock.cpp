@@ -2,7 +2,6 @@
 
 #include "draft/DraftStore.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QLockFile>
 

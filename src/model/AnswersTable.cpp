@@ -146,7 +146,7 @@ Question AnswersTable::StoredRows::Load(int row) const
     return questao;
 }
 
-bool AnswersTable::StoredRows::ScoreBlank(int row) const
+std::optional<qint32> AnswersTable::StoredRows::Score(int row) const
 {
-    return !std::holds_alternative<qint32>(table_.StoredValue(row, score_));
+    return table_.StoredInteger(row, score_);
 }

@@ -60,8 +60,9 @@ public:
 
     int Count() const { return table_.RecordCount(); }
     TvxLicitacaoTecnicaProposta_Questao Load(int row) const;
-    // True when the row's supplier score holds no value (it loads as 0).
-    bool ScoreBlank(int row) const;
+    // The row's supplier score; none when it holds no value (it loads as 0).
+    std::optional<qint32> Score(int row) const;
+    bool ScoreBlank(int row) const { return !Score(row); }
 
 private:
     const MemTable& table_;
