@@ -5,6 +5,7 @@
 // Run: build/test/bin/bench_report (counters: bytes = PDF size, pages).
 
 #include "GuiBenchMain.h"
+#include "Proposals.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
 #include "report/ReportPdf.h"
 
@@ -23,11 +24,10 @@ constexpr int kFactors = 12;
 ProposalReport::Document Proposal(int questions)
 {
     TvxLicitacaoTecnicaProposta proposta;
-    proposta.CodEntidade = 12;
-    proposta.Exercicio = 2024;
-    proposta.CodLicitacao = 37;
-    proposta.DescricaoEntidade = QStringLiteral("Prefeitura Municipal de Exemplo");
-    proposta.DescricaoTipoLicitacao = QStringLiteral("Concorrência - Técnica e Preço");
+    Tender tender;
+    tender.codTipoLicitacao = 0;
+    tender.modalidade = QStringLiteral("Concorrência - Técnica e Preço");
+    FillTender(proposta, tender);
     proposta.DocumentoFornecedor = QStringLiteral("11.222.333/0001-81");
     proposta.NomeFornecedor = QStringLiteral("Construtora Exemplo Ltda.");
     const int perFactor = (questions + kFactors - 1) / kFactors;

@@ -36,13 +36,11 @@ class TestSignCommand : public QObject
     QString Proposal(const QString& name, const QString& document)
     {
         const QString path = dir_.filePath(name);
-        Proposta p;
+        TvxLicitacaoTecnicaProposta_Dados p;
         FillThreeFactors(p);
         p.DocumentoFornecedor = document;
         p.NomeFornecedor = QStringLiteral("Fornecedora Çédula");
-        if (!Write(path, p))
-            qFatal("could not write %s", qPrintable(path));
-        return path;
+        return SaveProposal(path, p);
     }
 
     QString Pfx(const QString& base, const QStringList& otherNames, int from = -1, int to = 365)

@@ -2,8 +2,8 @@
 #include "TestFiles.h"
 #include "WindowFixture.h"
 #include "app/PanelStatusBar.h"
-#include "brdocs/MessageBox.h"
 #include "model/ProposalSettings.h"
+#include "rtl/MessageBox.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -100,12 +100,9 @@ enum class AsNobody
 // Writes a proposal as the model does: three questions, no supplier yet.
 void WriteProposal(const QString& path, const QByteArray& password = QByteArray())
 {
-    Proposta p;
-    if (!password.isEmpty())
-        p.Zip.Password = password;
+    TvxLicitacaoTecnicaProposta_Dados p;
     FillThreeFactors(p, 1);
-    if (!p.SalvarArquivoJSON(path))
-        qFatal("could not write %s: %s", qPrintable(path), qPrintable(p.ErrorString()));
+    SaveProposal(path, p, password);
 }
 
 // Python's zipfile, an independent reader, refuses the password at once
@@ -249,7 +246,10 @@ class TestWindowErrors : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(!ProposalSettings::Password().isEmpty(), "no settings file"); }
+    void initTestCase()
+    {
+        QVERIFY2(!ProposalSettings::Load().password.isEmpty(), "no settings file");
+    }
 
     void failures_data()
     {
@@ -272,7 +272,7 @@ private Q_SLOTS:
         const QString folder = work.filePath(QStringLiteral("propostas"));
         QVERIFY(QDir().mkpath(folder));
         QString path = QDir(folder).filePath(QStringLiteral("proposta.Ofertis"));
-        const QByteArray password = ProposalSettings::Password();
+        const QByteArray password = ProposalSettings::Load().password;
 
         bool mounted = false;
         const auto unmount = qScopeGuard([&] {
@@ -301,7 +301,7 @@ private Q_SLOTS:
             ProposalSettings::SetSearchPaths(
                 {settings, QDir(etc).filePath(QStringLiteral("ofertis.conf"))});
             searchPathsSet = true;
-            QVERIFY(!ProposalSettings::Password().isEmpty());
+            QVERIFY(!ProposalSettings::Load().password.isEmpty());
             QVERIFY(QFile::remove(settings));
             cause = SettingsMissing({bin, etc});
             break;

@@ -46,7 +46,7 @@ std::optional<ProposalError> ReadError(ProposalContainer& container, const QStri
 void WriteEntries(const QString& path, const std::vector<std::pair<QString, QByteArray>>& entries)
 {
     ZipArchiver zip;
-    zip.Password = ProposalSettings::Password();
+    zip.Password = ProposalSettings::Load().password;
     zip.FileName = path;
     zip.OpenArchive(ZipArchiver::ModeCreate);
     for (const auto& [name, bytes] : entries) {

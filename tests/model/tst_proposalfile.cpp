@@ -1,4 +1,4 @@
-#include "ProposalFixtures.h"
+#include "Proposals.h"
 #include "TestFiles.h"
 #include "ZipLayout.h"
 #include "model/ProposalSettings.h"
@@ -13,7 +13,6 @@
 
 #include <zlib.h>
 
-using namespace fixtures;
 using Model = TvxLicitacaoTecnicaProposta;
 
 namespace {
@@ -28,7 +27,7 @@ QStringList FilesIn(const QString& folder)
 // An archive with one entry, written with the given password (the one of the
 // settings by default).
 void WriteArchive(const QString& path, const QString& name, const QByteArray& content,
-                  const QByteArray& password = ProposalSettings::Password())
+                  const QByteArray& password = ProposalSettings::Load().password)
 {
     ZipArchiver zip;
     zip.Password = password;
@@ -44,7 +43,7 @@ void WriteArchive(const QString& path, const QString& name, const QByteArray& co
 QByteArray ReadEntry(const QString& path)
 {
     ZipArchiver zip;
-    zip.Password = ProposalSettings::Password();
+    zip.Password = ProposalSettings::Load().password;
     zip.FileName = path;
     zip.OpenArchive(ZipArchiver::ModeRead);
     QBuffer stream;
@@ -102,7 +101,10 @@ class TestProposalFile : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(!ProposalSettings::Password().isEmpty(), "no settings file"); }
+    void initTestCase()
+    {
+        QVERIFY2(!ProposalSettings::Load().password.isEmpty(), "no settings file");
+    }
 
     // Every row of the container table, field by field, on the written bytes.
     void savedFileHeaders()
@@ -214,7 +216,7 @@ private Q_SLOTS:
                                  QByteArray::number(entry.size()) + "\nNone\n");
         QCOMPARE(ReadAll(extracted), entry);
 
-        const QString password = QString::fromLatin1(ProposalSettings::Password());
+        const QString password = QString::fromLatin1(ProposalSettings::Load().password);
         const ProgramResult list = Run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), path});
         QVERIFY2(list.ok, qPrintable(list.error));
         QCOMPARE(list.out, QByteArray("proposta.txt\n"));
@@ -615,7 +617,8 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("p.Ofertis"));
         const QByteArray content =
             Bom + "{\"Versao\":1,\"NomeFornecedor\":\"" + nome + "\",\"respostas\":[]}\r\n";
-        WriteArchive(path, name, content, encrypted ? ProposalSettings::Password() : QByteArray());
+        WriteArchive(path, name, content,
+                     encrypted ? ProposalSettings::Load().password : QByteArray());
         Model model;
         QVERIFY(model.AbrirArquivoJSON(path));
         QCOMPARE(model.NomeFornecedor, expected);
