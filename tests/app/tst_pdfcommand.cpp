@@ -1,6 +1,7 @@
 // `ofertis --pdf PROPOSTA.Ofertis SAIDA.pdf`: the program itself run without
 // a display; its exit codes, its messages, and nothing half-written left at
 // the output path.
+#include "DamagedFiles.h"
 #include "GuiTestMain.h"
 #include "HeadlessRun.h"
 #include "PdfText.h"
@@ -152,13 +153,12 @@ private Q_SLOTS:
         QFETCH(QString, cause);
         QTemporaryDir folder;
         const QString proposal = folder.filePath(QStringLiteral("proposta.Ofertis"));
+        TvxLicitacaoTecnicaProposta_Dados questions;
+        FillThreeFactors(questions);
         if (kind == QStringLiteral("password")) {
-            Proposta p;
-            FillThreeFactors(p);
-            p.Zip.Password = "outra senha";
-            QVERIFY(p.SalvarArquivoJSON(proposal));
+            MakeDamaged(Damage::OtherPassword, proposal, questions);
         } else if (kind == QStringLiteral("text")) {
-            WriteAll(proposal, QByteArrayLiteral("não é uma proposta"));
+            MakeDamaged(Damage::PlainText, proposal, questions);
         } else if (kind == QStringLiteral("newer")) {
             Proposta p;
             FillThreeFactors(p);

@@ -1,6 +1,7 @@
 // `ofertis --sign` and `ofertis --verify`: the program itself run without a
 // display, with certificates of a test CA (PKCS#12 files and a SoftHSM
 // token); each signature checked again by the openssl program.
+#include "DamagedFiles.h"
 #include "GuiTestMain.h"
 #include "HeadlessRun.h"
 #include "PdfText.h"
@@ -208,7 +209,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         const QString proposal = folder.filePath(QStringLiteral("p.Ofertis"));
         if (document.isNull())
-            WriteAll(proposal, QByteArrayLiteral("não é uma proposta"));
+            MakeDamaged(Damage::PlainText, proposal, {});
         else
             QVERIFY(QFile::copy(Proposal(QStringLiteral("r.Ofertis"), document), proposal));
         const Outcome outcome =

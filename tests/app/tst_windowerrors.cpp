@@ -1,3 +1,4 @@
+#include "DamagedFiles.h"
 #include "GuiTestMain.h"
 #include "TestFiles.h"
 #include "WindowFixture.h"
@@ -98,11 +99,17 @@ enum class AsNobody
 };
 
 // Writes a proposal as the model does: three questions, no supplier yet.
-void WriteProposal(const QString& path, const QByteArray& password = QByteArray())
+// The proposal the window opens: three factors of one question each.
+TvxLicitacaoTecnicaProposta_Dados Questions()
 {
     TvxLicitacaoTecnicaProposta_Dados p;
     FillThreeFactors(p, 1);
-    SaveProposal(path, p, password);
+    return p;
+}
+
+void WriteProposal(const QString& path)
+{
+    SaveProposal(path, Questions());
 }
 
 // Python's zipfile, an independent reader, refuses the password at once
@@ -311,22 +318,19 @@ private Q_SLOTS:
             // byte; an independent reader must see the refusal too.
             bool refused = false;
             for (int attempt = 0; attempt < 20 && !refused; ++attempt) {
-                WriteProposal(path, QByteArrayLiteral("outra-senha-123"));
+                MakeDamaged(Damage::OtherPassword, path, Questions());
                 refused = PythonRefusesPassword(path, password);
             }
             QVERIFY2(refused, "python3 did not refuse the password");
             cause = WrongPassword(path);
             break;
         }
-        case Case::Truncated: {
-            WriteProposal(path);
-            QByteArray bytes = ReadAll(path);
-            WriteAll(path, bytes.left(bytes.size() / 2));
+        case Case::Truncated:
+            MakeDamaged(Damage::Truncated, path, Questions());
             cause = Damaged(path);
             break;
-        }
         case Case::PlainText:
-            WriteAll(path, QByteArrayLiteral("Proposta técnica: isto é só um texto.\n"));
+            MakeDamaged(Damage::PlainText, path, Questions());
             cause = NotAProposal(path);
             break;
         case Case::FolderRemovedBeforeOpen:

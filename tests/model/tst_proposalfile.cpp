@@ -1,3 +1,4 @@
+#include "DamagedFiles.h"
 #include "Proposals.h"
 #include "TestFiles.h"
 #include "ZipLayout.h"
@@ -82,18 +83,6 @@ QByteArray DocumentedEntry(const QString& json)
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     return Bom + text.toUtf8() + "\r\n";
 }
-
-enum OpenDamage
-{
-    MissingPath,
-    DirectoryPath,
-    EmptyFile,
-    NotZip,
-    TruncatedArchive,
-    WrongPassword,
-    MissingEntry,
-    DamagedEntry,
-};
 
 } // namespace
 
@@ -482,14 +471,14 @@ private Q_SLOTS:
     void openFailuresLeaveTheModel_data()
     {
         QTest::addColumn<int>("damage");
-        QTest::newRow("missing path") << int(MissingPath);
-        QTest::newRow("directory") << int(DirectoryPath);
-        QTest::newRow("empty file") << int(EmptyFile);
-        QTest::newRow("not a ZIP archive") << int(NotZip);
-        QTest::newRow("truncated archive") << int(TruncatedArchive);
-        QTest::newRow("wrong password") << int(WrongPassword);
-        QTest::newRow("no entry proposta.txt") << int(MissingEntry);
-        QTest::newRow("damaged entry") << int(DamagedEntry);
+        QTest::newRow("missing path") << int(Damage::Missing);
+        QTest::newRow("directory") << int(Damage::Folder);
+        QTest::newRow("empty file") << int(Damage::Empty);
+        QTest::newRow("not a ZIP archive") << int(Damage::Document);
+        QTest::newRow("truncated archive") << int(Damage::Truncated);
+        QTest::newRow("wrong password") << int(Damage::OtherPassword);
+        QTest::newRow("no entry proposta.txt") << int(Damage::NoEntry);
+        QTest::newRow("damaged entry") << int(Damage::FlippedByte);
     }
 
     void openFailuresLeaveTheModel()
@@ -499,37 +488,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("p.Ofertis"));
         Model saved;
         FillLarge(saved, 200);
-        const QByteArray document = Bom + saved.GetJSON().toUtf8() + "\r\n";
-        switch (OpenDamage(damage)) {
-        case MissingPath:
-            break;
-        case DirectoryPath:
-            QVERIFY(QDir().mkpath(path));
-            break;
-        case EmptyFile:
-            WriteAll(path, QByteArray());
-            break;
-        case NotZip:
-            WriteAll(path, document);
-            break;
-        case TruncatedArchive:
-            QVERIFY(saved.SalvarArquivoJSON(path));
-            WriteAll(path, ReadAll(path).chopped(30));
-            break;
-        case WrongPassword:
-            WriteArchive(path, QStringLiteral("proposta.txt"), document, "outra senha");
-            break;
-        case MissingEntry:
-            WriteArchive(path, QStringLiteral("proposta.json"), document);
-            break;
-        case DamagedEntry: {
-            QVERIFY(saved.SalvarArquivoJSON(path));
-            QByteArray bytes = ReadAll(path);
-            bytes[200] = char(bytes[200] ^ 0x10);
-            WriteAll(path, bytes);
-            break;
-        }
-        }
+        MakeDamaged(Damage(damage), path, saved.Dados());
 
         Model model;
         FillTricky(model);
