@@ -142,11 +142,6 @@ int main(int argc, char** argv)
     case CommandLine::Action::Open:
         break;
     }
-    // Saves killed while they rewrote a file in place are undone.
-    for (const QString& restored : SafeFile::RestoreInterrupted())
-        Print(stderr, QStringLiteral("ofertis: a gravação interrompida de \"%1\" foi desfeita: o "
-                                     "arquivo voltou ao conteúdo anterior.\n")
-                          .arg(restored));
     if (line.action == CommandLine::Action::Pdf)
         return PdfExport::RunHeadless(argc, argv, line.file, line.output);
     if (line.action == CommandLine::Action::Sign) {
@@ -158,6 +153,13 @@ int main(int argc, char** argv)
         return SignCommand::Verify(line.file, line.output, line.caFile);
     }
 
+    // Saves killed while they rewrote a file in place are undone when the
+    // window starts; the headless commands undo only that of the file they
+    // read, as every read does.
+    for (const QString& restored : SafeFile::RestoreInterrupted())
+        Print(stderr, QStringLiteral("ofertis: a gravação interrompida de \"%1\" foi desfeita: o "
+                                     "arquivo voltou ao conteúdo anterior.\n")
+                          .arg(restored));
     const std::unique_ptr<Application> application = start::Connect(argc, argv);
     try {
         TfrmPrincipal form;

@@ -32,11 +32,9 @@ bool IsPermission(int error)
     return error == EACCES || error == EPERM;
 }
 
-FileIdentity IdentityOf(const struct stat& status);
-
 // Rewrites the existing file at path in place: its old bytes kept in a
-// journal first (or, when no journal can be written, in memory alone), and
-// put back when the rewrite fails.
+// journal first, and put back when the rewrite fails. No journal, no rewrite:
+// a rewrite killed midway would leave a broken file with nothing to undo it.
 void RewriteInPlace(const QString& path, const QByteArray& bytes, const QString& folder,
                     const FileIdentity* expected)
 {
@@ -57,7 +55,9 @@ void RewriteInPlace(const QString& path, const QByteArray& bytes, const QString&
     if (::fstat(fd.Get(), &st) != 0 || !ReadAllFrom(fd.Get(), old, st.st_size))
         ThrowFileError(FileFailure::RewriteUnreadable, errno, path);
     int journalError = 0;
-    SaveJournal journal = SaveJournal::Begin(path, st.st_dev, st.st_ino, old, &journalError);
+    SaveJournal journal = SaveJournal::Begin(path, IdentityOf(st), old, bytes, &journalError);
+    if (!journal.IsOpen())
+        ThrowFileError(FileFailure::NoJournal, journalError, path, SafeFile::JournalFolder());
     if (Overwrite(fd.Get(), bytes) && fd.Close()) {
         journal.Finish();
         return;
@@ -231,28 +231,6 @@ void filesystem::WriteThroughTemporary(const QString& Path, const QByteArray& By
     // leaves that file under its temporary name: the next save clears it.
     RemoveLeftovers(path, folder);
 }
-
-namespace {
-
-FileIdentity IdentityOf(const struct stat& status)
-{
-    FileIdentity identity;
-    identity.exists = true;
-    identity.symbolicLink = S_ISLNK(status.st_mode);
-    identity.regularFile = S_ISREG(status.st_mode);
-    identity.folder = S_ISDIR(status.st_mode);
-    identity.mode = status.st_mode;
-    identity.device = status.st_dev;
-    identity.inode = status.st_ino;
-    identity.size = status.st_size;
-    identity.modifiedNs =
-        std::int64_t(status.st_mtim.tv_sec) * 1000000000 + std::int64_t(status.st_mtim.tv_nsec);
-    identity.changedNs =
-        std::int64_t(status.st_ctim.tv_sec) * 1000000000 + std::int64_t(status.st_ctim.tv_nsec);
-    return identity;
-}
-
-} // namespace
 
 // Whole files.
 

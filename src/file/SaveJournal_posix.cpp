@@ -1,131 +1,170 @@
-// The journals of rewrites in place, on the system's file calls.
+// The journals of rewrites in place on the system's file calls: the user's
+// folder of journals held open, and every journal opened, created, renamed
+// and removed relative to it, never through a link.
 #include "file/PosixIo.h"
 #include "file/SafeFile.h"
 #include "file/SaveJournal.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
-#include <QRandomGenerator>
-#include <QtEndian>
 
+#include <dirent.h>
 #include <sys/file.h>
 
 using namespace posixio;
+using namespace savejournal;
 
 namespace {
 
-// "OFERTIS-JOURNAL1", device, inode, old size, path size, SHA-256 of the old
-// bytes; then the path and the old bytes.
-constexpr char kMagic[] = "OFERTIS-JOURNAL1";
-constexpr qsizetype kMagicSize = 16;
-constexpr qsizetype kHeaderSize = kMagicSize + 8 + 8 + 8 + 4 + 32;
-const QLatin1String kLocalPrefix(".ofertis-journal-");
-const QLatin1String kSuffix(".journal");
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-QString KeyOf(std::uint64_t device, std::uint64_t inode)
+// The user's folder of journals, held open when it is the user's alone (made
+// so, and made at all, when create); else nothing, with the system's error
+// number in *error (EPERM: it is not the user's).
+Fd OpenFolder(bool create, int* error)
 {
-    return QStringLiteral("%1-%2").arg(device, 0, 16).arg(inode, 0, 16);
+    const QString path = SafeFile::JournalFolder();
+    if (create) {
+        QDir().mkpath(SafeFile::DataFolder());
+        if (::mkdir(Native(path).constData(), 0700) != 0 && errno != EEXIST) {
+            *error = errno;
+            return Fd();
+        }
+    }
+    Fd folder(::open(Native(path).constData(), kFolderFlags));
+    if (folder.Get() < 0) {
+        *error = errno;
+        if (errno == ELOOP || errno == ENOTDIR)
+            Report(path, FolderDistrust(FileIdentity::Of(path)), true);
+        return Fd();
+    }
+    const FileIdentity status = IdentityOfFd(folder.Get());
+    const QString distrust = FolderDistrust(status);
+    if (!distrust.isEmpty()) {
+        Report(path, distrust, true);
+        *error = EPERM;
+        return Fd();
+    }
+    // The user's, yet open to others: the user's alone from now on (what
+    // others put in it meanwhile is not trusted, being theirs).
+    if ((status.mode & 077) != 0 && ::fchmod(folder.Get(), 0700) != 0) {
+        *error = errno;
+        return Fd();
+    }
+    return folder;
 }
 
-QString UserJournal(const QString& key)
+void Remove(int folder, const QString& name)
 {
-    return savejournal::Folder() + QLatin1Char('/') + key + kSuffix;
+    ::unlinkat(folder, Native(name).constData(), 0);
+    (void)::fsync(folder);
 }
 
-QString LocalJournal(const QString& path, const QString& key)
+// Puts a journal that cannot be trusted out of the way, never to be replayed,
+// and says so once.
+void SetAside(int folder, const QString& name, const QString& why)
 {
-    return QFileInfo(path).absolutePath() + QLatin1Char('/') + kLocalPrefix + key;
+    const QString aside = SetAsideName(name);
+    if (::renameat(folder, Native(name).constData(), folder, Native(aside).constData()) == 0)
+        (void)::fsync(folder);
+    Report(SafeFile::JournalFolder() + QLatin1Char('/') + name, why);
 }
 
-struct Entry
+// The journal `name` in the folder, read whole and locked (until `lock` goes),
+// when no running save holds it and it is the user's own; a journal that is
+// not is set aside.
+std::optional<Entry> Take(int folder, const QString& name, Fd& lock)
 {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    QString path;
-    QByteArray old;
-};
-
-QByteArray Serialize(const QString& path, std::uint64_t device, std::uint64_t inode,
-                     const QByteArray& old)
-{
-    const QByteArray native = Native(path);
-    QByteArray bytes(kHeaderSize, '\0');
-    char* p = bytes.data();
-    std::copy_n(kMagic, kMagicSize, p);
-    qToLittleEndian<quint64>(device, p + 16);
-    qToLittleEndian<quint64>(inode, p + 24);
-    qToLittleEndian<quint64>(quint64(old.size()), p + 32);
-    qToLittleEndian<quint32>(quint32(native.size()), p + 40);
-    const QByteArray digest = QCryptographicHash::hash(old, QCryptographicHash::Sha256);
-    std::copy_n(digest.constData(), 32, p + 44);
-    bytes += native;
-    bytes += old;
-    return bytes;
-}
-
-bool Parse(const QByteArray& bytes, Entry& entry)
-{
-    if (bytes.size() < kHeaderSize || !bytes.startsWith(QByteArray(kMagic, kMagicSize)))
-        return false;
-    const char* p = bytes.constData();
-    entry.device = qFromLittleEndian<quint64>(p + 16);
-    entry.inode = qFromLittleEndian<quint64>(p + 24);
-    const quint64 size = qFromLittleEndian<quint64>(p + 32);
-    const quint32 pathSize = qFromLittleEndian<quint32>(p + 40);
-    if (quint64(bytes.size()) != quint64(kHeaderSize) + pathSize + size)
-        return false;
-    entry.path = QFile::decodeName(bytes.mid(kHeaderSize, pathSize));
-    entry.old = bytes.mid(kHeaderSize + pathSize);
-    return QCryptographicHash::hash(entry.old, QCryptographicHash::Sha256) == bytes.mid(44, 32);
-}
-
-void RemoveJournal(const QString& name)
-{
-    ::unlink(Native(name).constData());
-    SyncFolder(QFileInfo(name).absolutePath());
-}
-
-// The journal at name read whole, when no running save holds it; its lock
-// is held until `lock` goes.
-bool Take(const QString& name, Fd& lock, Entry& entry)
-{
-    lock = Fd(::open(Native(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (lock.Get() < 0 || ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0)
-        return false;
-    struct stat st
-    {
-    };
+    lock = Fd(
+        ::openat(folder, Native(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (lock.Get() < 0) {
+        if (errno == ELOOP)
+            SetAside(folder, name, QStringLiteral("é um link simbólico"));
+        return std::nullopt;
+    }
+    if (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0)
+        return std::nullopt;
+    // Its size is known before any of it is read.
+    const FileIdentity status = IdentityOfFd(lock.Get());
+    const QString distrust = JournalDistrust(status);
+    if (!distrust.isEmpty()) {
+        SetAside(folder, name, distrust);
+        return std::nullopt;
+    }
     QByteArray bytes;
-    if (::fstat(lock.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        !ReadAllFrom(lock.Get(), bytes, st.st_size))
+    std::optional<Entry> entry;
+    if (ReadAllFrom(lock.Get(), bytes, status.size, MaxSize))
+        entry = Parse(bytes);
+    if (!entry) {
+        SetAside(folder, name, QStringLiteral("está incompleto ou não é um diário do Ofertis"));
+        return std::nullopt;
+    }
+    if (NameOf(entry->device, entry->inode) != name) {
+        SetAside(folder, name, QStringLiteral("é de outro arquivo"));
+        return std::nullopt;
+    }
+    return entry;
+}
+
+// Puts the journal's old bytes back in its file, when the file at the path
+// the journal names is the journal's (same device and inode, and `file`'s
+// when given) and its bytes are what an interrupted rewrite leaves. The
+// journal goes once they are on disk, or when no rewrite is left to undo.
+bool Restore(int folder, const QString& name, const Entry& entry, const FileIdentity* file)
+{
+    const Fd target(::open(Native(entry.path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (target.Get() < 0) {
+        // The file is gone: nothing left to restore.
+        if (errno == ENOENT)
+            Remove(folder, name);
+        else if (errno == ELOOP)
+            SetAside(folder, name, QStringLiteral("o seu arquivo foi trocado por um link"));
         return false;
-    if (Parse(bytes, entry))
+    }
+    const FileIdentity now = IdentityOfFd(target.Get());
+    if (!now.regularFile || now.device != entry.device || now.inode != entry.inode ||
+        (file && !file->SameFile(now))) {
+        SetAside(folder, name, QStringLiteral("é de outro arquivo"));
+        return false;
+    }
+    QByteArray current;
+    Fit fit = Fit::Other;
+    if (now.size <= LargestFit(entry) &&
+        ReadAllFrom(target.Get(), current, now.size, LargestFit(entry)))
+        fit = Compare(entry, current);
+    switch (fit) {
+    case Fit::Old:
+    case Fit::New:
+        Remove(folder, name);
+        return false;
+    case Fit::Interrupted:
+        if (!Overwrite(target.Get(), entry.old))
+            return false;
+        Remove(folder, name);
         return true;
-    // Never a journal of ours: journals take their name only once complete.
-    RemoveJournal(name);
+    case Fit::Other:
+        break;
+    }
+    SetAside(folder, name,
+             QStringLiteral("o arquivo %1 mudou depois da gravação interrompida")
+                 .arg(QuotedPath(entry.path)));
     return false;
 }
 
-// Puts the journal's old bytes back in the file at path, when it is still the
-// journal's file; the journal goes once they are on disk, or when its file
-// is gone.
-bool ReplayInto(const QString& name, const QString& path, const Entry& entry)
+// The names in the folder held open.
+QStringList NamesIn(int folder)
 {
-    const Fd file(::open(Native(path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st
-    {
-    };
-    if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || st.st_dev != entry.device ||
-        st.st_ino != entry.inode) {
-        if (file.Get() >= 0 || errno == ENOENT)
-            RemoveJournal(name);
-        return false;
+    QStringList names;
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!dir) {
+        if (copy >= 0)
+            ::close(copy);
+        return names;
     }
-    if (!Overwrite(file.Get(), entry.old))
-        return false;
-    RemoveJournal(name);
-    return true;
+    while (const dirent* entry = ::readdir(dir))
+        names << QFile::decodeName(entry->d_name);
+    ::closedir(dir);
+    return names;
 }
 
 } // namespace
@@ -134,10 +173,13 @@ SaveJournal::~SaveJournal()
 {
     if (lock_ >= 0)
         ::close(lock_);
+    if (folder_ >= 0)
+        ::close(folder_);
 }
 
 SaveJournal::SaveJournal(SaveJournal&& other) noexcept
-    : name_(std::move(other.name_)), lock_(std::exchange(other.lock_, -1))
+    : name_(std::move(other.name_)), folder_(std::exchange(other.folder_, -1)),
+      lock_(std::exchange(other.lock_, -1))
 {
 }
 
@@ -146,99 +188,111 @@ SaveJournal& SaveJournal::operator=(SaveJournal&& other) noexcept
     if (this != &other) {
         if (lock_ >= 0)
             ::close(lock_);
+        if (folder_ >= 0)
+            ::close(folder_);
         name_ = std::move(other.name_);
+        folder_ = std::exchange(other.folder_, -1);
         lock_ = std::exchange(other.lock_, -1);
     }
     return *this;
 }
 
-SaveJournal SaveJournal::Begin(const QString& path, std::uint64_t device, std::uint64_t inode,
-                               const QByteArray& old, int* error)
+SaveJournal SaveJournal::Begin(const QString& path, const FileIdentity& file, const QByteArray& old,
+                               const QByteArray& replacement, int* error)
 {
-    const QString key = KeyOf(device, inode);
-    const QByteArray bytes = Serialize(path, device, inode, old);
-    QDir().mkpath(savejournal::Folder());
     *error = 0;
-    for (const QString& name : {UserJournal(key), LocalJournal(path, key)}) {
-        const QString folder = QFileInfo(name).absolutePath();
-        const QByteArray partial = Native(
-            folder + QStringLiteral("/.journal-%1.part")
-                         .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
-        Fd fd(::open(partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                     0600));
-        if (fd.Get() < 0) {
-            *error = errno;
-            continue;
-        }
-        // Complete and on disk before it takes its name.
-        if (::flock(fd.Get(), LOCK_EX) != 0 || !WriteAllAt(fd.Get(), bytes, 0) ||
-            ::fsync(fd.Get()) != 0 ||
-            ::rename(partial.constData(), Native(name).constData()) != 0) {
-            *error = errno;
-            ::unlink(partial.constData());
-            continue;
-        }
-        SyncFolder(folder);
-        SaveJournal journal;
-        journal.name_ = name;
-        journal.lock_ = fd.Release();
-        return journal;
+    const QByteArray bytes = Serialize(Make(path, file.device, file.inode, old, replacement));
+    if (bytes.isEmpty()) {
+        *error = EFBIG;
+        return SaveJournal();
     }
-    return SaveJournal();
+    Fd folder = OpenFolder(true, error);
+    if (folder.Get() < 0)
+        return SaveJournal();
+    const QString name = NameOf(file.device, file.inode);
+    Fd fd;
+    QByteArray partial;
+    for (int attempt = 0; attempt < 100 && fd.Get() < 0; ++attempt) {
+        partial = Native(PartialName());
+        fd = Fd(::openat(folder.Get(), partial.constData(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.Get() < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd.Get() < 0) {
+        *error = errno;
+        return SaveJournal();
+    }
+    // Complete and on disk before it takes its name.
+    if (::flock(fd.Get(), LOCK_EX) != 0 || !WriteAllAt(fd.Get(), bytes, 0) ||
+        ::fsync(fd.Get()) != 0 ||
+        ::renameat(folder.Get(), partial.constData(), folder.Get(), Native(name).constData()) !=
+            0) {
+        *error = errno;
+        ::unlinkat(folder.Get(), partial.constData(), 0);
+        return SaveJournal();
+    }
+    (void)::fsync(folder.Get());
+    SaveJournal journal;
+    journal.name_ = name;
+    journal.folder_ = folder.Release();
+    journal.lock_ = fd.Release();
+    return journal;
 }
 
 void SaveJournal::Finish()
 {
     if (!IsOpen())
         return;
-    RemoveJournal(name_);
+    Remove(folder_, name_);
     ::close(std::exchange(lock_, -1));
 }
 
 namespace savejournal {
 
-QString Folder()
+bool Replay(int fd, const QString& /*path*/)
 {
-    return SafeFile::JournalFolder();
-}
-
-bool Replay(int fd, const QString& path)
-{
+    const FileIdentity file = IdentityOfFd(fd);
+    if (!file.regularFile)
+        return false;
+    const QString name = NameOf(file.device, file.inode);
+    int error = 0;
+    const Fd folder = OpenFolder(false, &error);
+    if (folder.Get() < 0)
+        return false;
+    // Most files have none: nothing more is asked of them.
     struct stat st
     {
     };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstatat(folder.Get(), Native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    const QString key = KeyOf(st.st_dev, st.st_ino);
-    for (const QString& name : {UserJournal(key), LocalJournal(path, key)}) {
-        if (::access(Native(name).constData(), F_OK) != 0)
-            continue;
-        Fd lock;
-        Entry entry;
-        if (Take(name, lock, entry) && entry.device == st.st_dev && entry.inode == st.st_ino)
-            return ReplayInto(name, path, entry);
-    }
-    return false;
+    Fd lock;
+    const std::optional<Entry> entry = Take(folder.Get(), name, lock);
+    return entry && Restore(folder.Get(), name, *entry, &file);
 }
 
 QStringList ReplayAll()
 {
     QStringList restored;
-    const QDir folder(Folder());
-    // Journals a save was killed writing: never taken, not needed.
-    for (const QString& file :
-         folder.entryList({QStringLiteral(".journal-*.part")}, QDir::Files | QDir::Hidden)) {
-        const QByteArray name = Native(folder.filePath(file));
-        const Fd fd(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (fd.Get() >= 0 && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0)
-            ::unlink(name.constData());
-    }
-    for (const QString& file : folder.entryList({QStringLiteral("*") + kSuffix}, QDir::Files)) {
-        const QString name = folder.filePath(file);
+    int error = 0;
+    const Fd folder = OpenFolder(false, &error);
+    if (folder.Get() < 0)
+        return restored;
+    for (const QString& name : NamesIn(folder.Get())) {
+        if (IsPartialName(name)) {
+            // A journal a save was killed writing: never taken, not needed.
+            const Fd fd(::openat(folder.Get(), Native(name).constData(),
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (fd.Get() >= 0 && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0)
+                ::unlinkat(folder.Get(), Native(name).constData(), 0);
+            continue;
+        }
+        if (!IsJournalName(name))
+            continue;
         Fd lock;
-        Entry entry;
-        if (Take(name, lock, entry) && ReplayInto(name, entry.path, entry))
-            restored << entry.path;
+        const std::optional<Entry> entry = Take(folder.Get(), name, lock);
+        if (entry && Restore(folder.Get(), name, *entry, nullptr))
+            restored << entry->path;
     }
     return restored;
 }

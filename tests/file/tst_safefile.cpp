@@ -376,14 +376,14 @@ private Q_SLOTS:
         const FileIdentity identity = FileIdentity::OfTarget(path);
         {
             int error = 0;
-            SaveJournal journal =
-                SaveJournal::Begin(path, identity.device, identity.inode, old, &error);
+            const QByteArray replacement(60000, 'n');
+            SaveJournal journal = SaveJournal::Begin(path, identity, old, replacement, &error);
             QVERIFY(journal.IsOpen());
             QCOMPARE(QDir(SafeFile::JournalFolder()).entryList(QDir::Files).size(), 1);
             // Half rewritten when the process dies (the journal's lock goes).
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite));
-            file.write(QByteArray(100, 'n'));
+            file.write(replacement.left(8192));
         }
         SafeFile::ReadNote note;
         QCOMPARE(SafeFile::ReadWhole(other, &note), old);
