@@ -133,6 +133,8 @@ inline FileIdentity IdentityOf(const struct stat& status)
     identity.changedNs =
         std::int64_t(status.st_ctim.tv_sec) * 1000000000 + std::int64_t(status.st_ctim.tv_nsec);
     identity.links = status.st_nlink;
+    identity.userId = status.st_uid;
+    identity.groupId = status.st_gid;
     identity.ownedByUser = status.st_uid == ::geteuid();
     return identity;
 }

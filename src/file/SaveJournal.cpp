@@ -1,8 +1,10 @@
-// The journal's format and the decisions about trusting it, on no system
-// call: the same for every system that keeps journals.
+// The journal's format, the decisions about trusting it, and its replay, on
+// the system's calls of SaveJournal.h: the same for every system that keeps
+// journals.
 #include "file/SaveJournal.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QRandomGenerator>
@@ -10,6 +12,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -263,3 +266,230 @@ void Report(const QString& path, const QString& why, bool folder)
 }
 
 } // namespace savejournal
+
+namespace {
+
+using namespace savejournal;
+using filesystem::SystemHandle;
+
+// The user's folder of journals, held open when it is the user's alone (made
+// so, and made at all, with create); else not open, with the system's error
+// number in *error (EPERM: it is not the user's).
+JournalFolder OpenFolder(bool create, int* error)
+{
+    const QString path = SafeFile::JournalFolder();
+    if (create)
+        QDir().mkpath(SafeFile::DataFolder());
+    JournalFolder folder = JournalFolder::Open(path, create, error);
+    if (!folder.IsOpen()) {
+        // Something else in its place (not a folder missing above it).
+        if ((*error == ELOOP || *error == ENOTDIR) && FileIdentity::Of(path).exists)
+            Report(path, FolderDistrust(FileIdentity::Of(path)), true);
+        return folder;
+    }
+    const FileIdentity status = folder.Identity();
+    const QString distrust = FolderDistrust(status);
+    if (!distrust.isEmpty()) {
+        Report(path, distrust, true);
+        *error = EPERM;
+        return JournalFolder();
+    }
+    // The user's, yet open to others: the user's alone from now on (what
+    // others put in it meanwhile is not trusted, being theirs).
+    if ((status.mode & 077) != 0 && !folder.Restrict(error))
+        return JournalFolder();
+    return folder;
+}
+
+// Puts a journal that cannot be trusted out of the way, never to be replayed,
+// and says so once.
+void SetAside(const JournalFolder& folder, const QString& name, const QString& why)
+{
+    int error = 0;
+    if (folder.Rename(name, SetAsideName(name), &error))
+        folder.Sync();
+    Report(SafeFile::JournalFolder() + QLatin1Char('/') + name, why);
+}
+
+void Remove(const JournalFolder& folder, const QString& name)
+{
+    folder.Remove(name);
+    folder.Sync();
+}
+
+// The journal `name` in the folder, read whole and locked (until `lock` goes),
+// when no running save holds it and it is the user's own, whole, and named
+// after the file it names; a journal that is not is set aside.
+std::optional<Entry> Take(const JournalFolder& folder, const QString& name, SystemHandle& lock)
+{
+    int error = 0;
+    lock = folder.OpenLocked(name, &error);
+    if (!lock.IsOpen()) {
+        if (error == ELOOP)
+            SetAside(folder, name, QStringLiteral("é um link simbólico"));
+        return std::nullopt;
+    }
+    // Its size is known before any of it is read.
+    const FileIdentity status = filesystem::IdentityOfHandle(lock.Get());
+    const QString distrust = JournalDistrust(status);
+    if (!distrust.isEmpty()) {
+        SetAside(folder, name, distrust);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    std::optional<Entry> entry;
+    if (filesystem::ReadAll(lock.Get(), bytes, status.size, MaxSize, &error))
+        entry = Parse(bytes);
+    if (!entry) {
+        SetAside(folder, name, QStringLiteral("está incompleto ou não é um diário do Ofertis"));
+        return std::nullopt;
+    }
+    if (NameOf(entry->device, entry->inode) != name) {
+        SetAside(folder, name, QStringLiteral("é de outro arquivo"));
+        return std::nullopt;
+    }
+    return entry;
+}
+
+// Puts the journal's old bytes back in its file, when the file at the path
+// the journal names is the journal's (its device and inode, and `file`'s when
+// given) and its bytes are what an interrupted rewrite leaves. The journal
+// goes once they are on disk, or when no rewrite is left to undo.
+bool Restore(const JournalFolder& folder, const QString& name, const Entry& entry,
+             const FileIdentity* file)
+{
+    int error = 0;
+    const SystemHandle target = OpenNamedFile(entry.path, &error);
+    if (!target.IsOpen()) {
+        // The file is gone: nothing left to restore.
+        if (error == ENOENT)
+            Remove(folder, name);
+        else if (error == ELOOP)
+            SetAside(folder, name, QStringLiteral("o seu arquivo foi trocado por um link"));
+        return false;
+    }
+    const FileIdentity now = filesystem::IdentityOfHandle(target.Get());
+    if (!now.regularFile || now.device != entry.device || now.inode != entry.inode ||
+        (file && !file->SameFile(now))) {
+        SetAside(folder, name, QStringLiteral("é de outro arquivo"));
+        return false;
+    }
+    QByteArray current;
+    Fit fit = Fit::Other;
+    if (now.size <= LargestFit(entry) &&
+        filesystem::ReadAll(target.Get(), current, now.size, LargestFit(entry), &error))
+        fit = Compare(entry, current);
+    switch (fit) {
+    case Fit::Old:
+    case Fit::New:
+        Remove(folder, name);
+        return false;
+    case Fit::Interrupted:
+        if (!filesystem::Overwrite(target.Get(), entry.old, &error))
+            return false;
+        Remove(folder, name);
+        return true;
+    case Fit::Other:
+        break;
+    }
+    SetAside(folder, name,
+             QStringLiteral("o arquivo %1 mudou depois da gravação interrompida")
+                 .arg(QuotedPath(entry.path)));
+    return false;
+}
+
+// A journal begun, held locked while its rewrite runs.
+class Journal : public filesystem::RewriteJournal
+{
+public:
+    Journal(JournalFolder folder, QString name, SystemHandle lock)
+        : folder_(std::move(folder)), name_(std::move(name)), lock_(std::move(lock))
+    {
+    }
+    void Finish() override
+    {
+        if (!lock_.IsOpen())
+            return;
+        Remove(folder_, name_);
+        lock_.Reset();
+    }
+
+private:
+    JournalFolder folder_;
+    QString name_;
+    SystemHandle lock_;
+};
+
+} // namespace
+
+std::unique_ptr<filesystem::RewriteJournal>
+filesystem::BeginJournal(const QString& path, const FileIdentity& file, const QByteArray& old,
+                         const QByteArray& replacement, int* error)
+{
+    *error = 0;
+    const QByteArray bytes = Serialize(Make(path, file.device, file.inode, old, replacement));
+    if (bytes.isEmpty()) {
+        *error = EFBIG;
+        return nullptr;
+    }
+    JournalFolder folder = OpenFolder(true, error);
+    if (!folder.IsOpen())
+        return nullptr;
+    const QString name = NameOf(file.device, file.inode);
+    SystemHandle journal;
+    QString partial;
+    for (int attempt = 0; attempt < 100 && !journal.IsOpen(); ++attempt) {
+        partial = PartialName();
+        journal = folder.CreateLocked(partial, error);
+        if (!journal.IsOpen() && *error != EEXIST)
+            return nullptr;
+    }
+    // Complete and on disk before it takes its name.
+    if (!journal.IsOpen() || !filesystem::Overwrite(journal.Get(), bytes, error) ||
+        !folder.Rename(partial, name, error)) {
+        folder.Remove(partial);
+        return nullptr;
+    }
+    folder.Sync();
+    return std::make_unique<Journal>(std::move(folder), name, std::move(journal));
+}
+
+bool filesystem::ReplayJournal(std::intptr_t handle, const QString& /*path*/)
+{
+    const FileIdentity file = IdentityOfHandle(handle);
+    if (!file.regularFile)
+        return false;
+    int error = 0;
+    const JournalFolder folder = OpenFolder(false, &error);
+    const QString name = NameOf(file.device, file.inode);
+    // Most files have none: nothing more is asked of them.
+    if (!folder.IsOpen() || !folder.IdentityOf(name).exists)
+        return false;
+    SystemHandle lock;
+    const std::optional<Entry> entry = Take(folder, name, lock);
+    return entry && Restore(folder, name, *entry, &file);
+}
+
+QStringList filesystem::ReplayJournals()
+{
+    QStringList restored;
+    int error = 0;
+    const JournalFolder folder = OpenFolder(false, &error);
+    if (!folder.IsOpen())
+        return restored;
+    for (const QString& name : folder.Names()) {
+        if (IsPartialName(name)) {
+            // A journal a save was killed writing: never taken, not needed.
+            if (const SystemHandle held = folder.OpenLocked(name, &error); held.IsOpen())
+                folder.Remove(name);
+            continue;
+        }
+        if (!IsJournalName(name))
+            continue;
+        SystemHandle lock;
+        const std::optional<Entry> entry = Take(folder, name, lock);
+        if (entry && Restore(folder, name, *entry, nullptr))
+            restored << entry->path;
+    }
+    return restored;
+}

@@ -2,6 +2,7 @@
 
 #include "file/FileIdentity.h"
 #include "file/SafeFile.h"
+#include "file/SystemFiles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,44 +21,48 @@
 // old ones, the new ones or a mix of both block by block. Anything else is
 // set aside and reported once, never replayed. A save holds a lock on its
 // journal while it runs, so that no other process replays it meanwhile.
-// Internal to the file layer.
-class SaveJournal
-{
-public:
-    SaveJournal() = default;
-    ~SaveJournal();
-    SaveJournal(SaveJournal&& other) noexcept;
-    SaveJournal& operator=(SaveJournal&& other) noexcept;
-    SaveJournal(const SaveJournal&) = delete;
-    SaveJournal& operator=(const SaveJournal&) = delete;
-
-    // Keeps the old bytes of the file at path (`file`, as the rewrite found
-    // it) with the digests of the new bytes that replace them, in the user's
-    // folder of journals. Not open when it cannot be kept there; the system's
-    // error number in *error then (EPERM for a folder that is not the
-    // user's alone).
-    static SaveJournal Begin(const QString& path, const FileIdentity& file, const QByteArray& old,
-                             const QByteArray& replacement, int* error);
-
-    bool IsOpen() const { return lock_ >= 0; }
-
-    // The new bytes are on disk: the journal goes.
-    void Finish();
-
-private:
-    QString name_;
-    int folder_ = -1;
-    int lock_ = -1;
-};
-
+//
+// Begun and replayed through SystemFiles.h (BeginJournal, ReplayJournal,
+// ReplayJournals). What every system decides alike is in SaveJournal.cpp, on
+// the calls below that each system's SaveJournal file provides
+// (SaveJournal_posix.cpp; Windows keeps no journal yet). Internal to the file
+// layer.
 namespace savejournal {
 
-// Replays the journal left for the file open as fd (read from path): true
-// when the old bytes were put back.
-bool Replay(int fd, const QString& path);
+// The user's folder of journals held open, and the journals in it opened,
+// made, renamed and removed relative to it, never through a link.
+class JournalFolder
+{
+public:
+    // The folder at path (made first, its owner's alone, with create),
+    // not a link; not open, with the system's error number in *error (ENOENT:
+    // there is none), when it cannot be opened.
+    static JournalFolder Open(const QString& path, bool create, int* error);
 
-// Replays every journal left in the user's folder; the files restored.
-QStringList ReplayAll();
+    bool IsOpen() const { return handle_.IsOpen(); }
+    FileIdentity Identity() const { return filesystem::IdentityOfHandle(handle_.Get()); }
+    // Makes it its owner's alone.
+    bool Restrict(int* error) const;
+    // The name in the folder itself, a link not followed.
+    FileIdentity IdentityOf(const QString& name) const;
+    // Opens the file `name` to read it, a link refused (ELOOP), and locks it,
+    // unless a save holds its lock (EWOULDBLOCK).
+    filesystem::SystemHandle OpenLocked(const QString& name, int* error) const;
+    // Creates the file `name`, its owner's alone, and locks it.
+    filesystem::SystemHandle CreateLocked(const QString& name, int* error) const;
+    bool Rename(const QString& from, const QString& to, int* error) const;
+    void Remove(const QString& name) const;
+    // Syncs the folder's names to disk.
+    void Sync() const;
+    QStringList Names() const;
+
+private:
+    filesystem::SystemHandle handle_;
+};
+
+// Opens the file at path that a journal names, to put its old bytes back: the
+// name itself, a link refused (ELOOP).
+filesystem::SystemHandle OpenNamedFile(const QString& path, int* error);
 
 // What both systems' journals decide alike (SaveJournal.cpp): the format, its
 // reading, and whether a journal and its file may be trusted.

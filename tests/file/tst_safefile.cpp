@@ -3,7 +3,7 @@
 #include "file/FileError.h"
 #include "file/Process.h"
 #include "file/SafeFile.h"
-#include "file/SaveJournal.h"
+#include "file/SystemFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <sys/file.h>
 #include <sys/prctl.h>
@@ -377,8 +378,9 @@ private Q_SLOTS:
         {
             int error = 0;
             const QByteArray replacement(60000, 'n');
-            SaveJournal journal = SaveJournal::Begin(path, identity, old, replacement, &error);
-            QVERIFY(journal.IsOpen());
+            const std::unique_ptr<filesystem::RewriteJournal> journal =
+                filesystem::BeginJournal(path, identity, old, replacement, &error);
+            QVERIFY(journal);
             QCOMPARE(QDir(SafeFile::JournalFolder()).entryList(QDir::Files).size(), 1);
             // Half rewritten when the process dies (the journal's lock goes).
             QFile file(path);

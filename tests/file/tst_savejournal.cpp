@@ -8,6 +8,7 @@
 #include "file/FileIdentity.h"
 #include "file/SafeFile.h"
 #include "file/SaveJournal.h"
+#include "file/SystemFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -79,9 +80,9 @@ void KillMidway(const QString& path, const QByteArray& replacement)
     const QByteArray old = ReadAll(path);
     int error = 0;
     {
-        const SaveJournal journal =
-            SaveJournal::Begin(path, FileIdentity::OfTarget(path), old, replacement, &error);
-        QVERIFY2(journal.IsOpen(), qPrintable(SystemErrorText(error)));
+        const std::unique_ptr<filesystem::RewriteJournal> journal =
+            filesystem::BeginJournal(path, FileIdentity::OfTarget(path), old, replacement, &error);
+        QVERIFY2(journal, qPrintable(SystemErrorText(error)));
     }
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
