@@ -89,7 +89,13 @@ ProposalLock ProposalLock::Take(const QString& file, qint64* owner)
         taken.shared_ = true;
         return taken;
     }
-    DraftStore::MakeFolder();
+    // No folder of the user's own: no lock, and nothing stops the proposal
+    // from opening.
+    if (!DraftStore::MakeFolder()) {
+        if (owner)
+            *owner = -1;
+        return taken;
+    }
     const QString path = LockPath(file);
     auto lock = std::make_shared<QLockFile>(path);
     // Only a lock whose process is gone is stale, however old; one whose

@@ -165,6 +165,10 @@ QString SystemErrorText(int error)
         return QStringLiteral("o disco só permite leitura");
     case EISDIR:
         return QStringLiteral("é uma pasta");
+    case ELOOP:
+        return QStringLiteral("é um link simbólico");
+    case ENXIO:
+        return QStringLiteral("não é um arquivo comum, mas um dispositivo, um pipe ou um socket");
     case ENOTDIR:
         return QStringLiteral("uma parte do caminho não é uma pasta");
     case EIO:

@@ -42,6 +42,12 @@ void CopyAttributes(const QByteArray& path, int fd)
     }
 }
 
+// The last part of path, as the system names it.
+QByteArray BaseName(const QString& path)
+{
+    return Native(QFileInfo(path).fileName());
+}
+
 // Sets *error to errno and says false.
 bool Failed(int* error)
 {
@@ -99,7 +105,7 @@ SystemHandle filesystem::OpenToRead(const QString& path, int* error)
 
 SystemHandle filesystem::OpenToRewrite(const QString& path, int* error)
 {
-    const int fd = ::open(Native(path).constData(), O_RDWR | O_CLOEXEC);
+    const int fd = ::open(Native(path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         *error = errno;
     return SystemHandle(fd);
@@ -140,6 +146,31 @@ int filesystem::RefusesReplacement(const FileIdentity&)
     return 0;
 }
 
+int filesystem::MakeOwnFolder(const QString& path)
+{
+    if (::mkdir(Native(path).constData(), 0700) != 0 && errno != EEXIST)
+        return errno;
+    const Fd folder(
+        ::open(Native(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status
+    {
+    };
+    if (folder.Get() < 0) {
+        const int error = errno;
+        // A link to a folder is no folder opened with O_DIRECTORY | O_NOFOLLOW.
+        return ::lstat(Native(path).constData(), &status) == 0 && S_ISLNK(status.st_mode) ? ELOOP
+                                                                                          : error;
+    }
+    if (::fstat(folder.Get(), &status) != 0)
+        return errno;
+    if (status.st_uid != ::geteuid())
+        return EPERM;
+    // Changed through the folder opened, never through a link put there.
+    if ((status.st_mode & 077) != 0 && ::fchmod(folder.Get(), 0700) != 0)
+        return errno;
+    return 0;
+}
+
 // New files.
 
 bool NewFile::Create(bool ownerOnly)
@@ -147,12 +178,19 @@ bool NewFile::Create(bool ownerOnly)
     // 0666: the user's umask decides, as for any new file; a file of the
     // owner's alone is never readable by others, not even while written.
     const mode_t mode = ownerOnly ? 0600 : 0666;
+    // The folder held: the file is made, named and put in place in it,
+    // wherever its path leads meanwhile.
+    folderHandle_.Reset(::open(Native(folder_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folderHandle_.IsOpen())
+        return Failed(&error_);
+    const int folder = int(folderHandle_.Get());
     // Without a name while it is written (O_TMPFILE), where the file system
     // allows, so that a program killed meanwhile leaves nothing behind.
-    int fd = ::open(Native(folder_).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         WithNewName([&](const QString& name) {
-            fd = ::open(Native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            fd = ::openat(folder, BaseName(name).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             return fd >= 0 || Failed(&error_);
         });
     } else if (fd < 0) {
@@ -195,12 +233,13 @@ bool NewFile::Close()
     if (temporary_.isEmpty()) {
         // Complete: it gets a name beside the file, then takes its place.
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        const int folder = int(folderHandle_.Get());
         const bool linked = WithNewName([&](const QString& name) {
-            const QByteArray target = Native(name);
-            return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(),
+            const QByteArray target = BaseName(name);
+            return ::linkat(AT_FDCWD, self.constData(), folder, target.constData(),
                             AT_SYMLINK_FOLLOW) == 0 ||
                    (errno == ENOENT &&
-                    ::linkat(fd, "", AT_FDCWD, target.constData(), AT_EMPTY_PATH) == 0) ||
+                    ::linkat(fd, "", folder, target.constData(), AT_EMPTY_PATH) == 0) ||
                    Failed(&error_);
         });
         if (!linked)
@@ -213,7 +252,9 @@ bool NewFile::Close()
 
 bool NewFile::PutInPlace(const FileIdentity&)
 {
-    if (::rename(Native(temporary_).constData(), Native(path_).constData()) != 0)
+    const int folder = int(folderHandle_.Get());
+    if (::renameat(folder, BaseName(temporary_).constData(), folder, BaseName(path_).constData()) !=
+        0)
         return Failed(&error_);
     temporary_.clear();
     return true;

@@ -191,6 +191,21 @@ int filesystem::RefusesReplacement(const FileIdentity& existing)
     return existing.exists && (existing.mode & 0222) == 0 ? EACCES : 0;
 }
 
+int filesystem::MakeOwnFolder(const QString& path)
+{
+    // The user's data folder is the user's alone on Windows: no permission
+    // of the Unix kind to set, but a link there is refused all the same.
+    if (!::CreateDirectoryW(Wide(path).c_str(), nullptr) &&
+        ::GetLastError() != ERROR_ALREADY_EXISTS)
+        return LastError();
+    const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return LastError();
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return ELOOP;
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? 0 : ENOTDIR;
+}
+
 // New files: always under a name of their own, beside the old one.
 
 bool NewFile::Create(bool /*ownerOnly: the user's data folder is the user's alone*/)

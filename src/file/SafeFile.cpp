@@ -93,11 +93,15 @@ void RemoveLeftovers(const QString& path, const QString& folder)
 void WriteThroughTemporary(const QString& Path, const QByteArray& bytes, bool inPlace,
                            const FileIdentity* expected, bool ownerOnly)
 {
-    // A link is followed: its target gets the new content.
-    const QString path = WrittenPath(Path);
+    // A proposal's link is followed: its target gets the new content. Any
+    // other write goes to the name it is given.
+    const QString path = inPlace ? WrittenPath(Path) : QFileInfo(Path).absoluteFilePath();
     const QString folder = QFileInfo(path).absolutePath();
 
-    const FileIdentity existing = IdentityOfPath(path, true);
+    // What is there is never followed: a link is refused, never written
+    // through, and so is anything but a file (a device, a pipe, a socket),
+    // never renamed over.
+    const FileIdentity existing = IdentityOfPath(path, false);
     if (existing.folder)
         ThrowFileError(FileFailure::FolderInPlace, 0, path);
     int error = 0;
@@ -106,6 +110,10 @@ void WriteThroughTemporary(const QString& Path, const QByteArray& bytes, bool in
         FailFolder(folder, error);
     if (!folderStatus.folder)
         FailFolder(folder, 0);
+    if (existing.symbolicLink)
+        FailWriting(path, ELOOP);
+    if (existing.exists && !existing.regularFile)
+        FailWriting(path, ENXIO);
     if (const int refused = RefusesReplacement(existing))
         FailWriting(path, refused);
 
@@ -235,6 +243,23 @@ QString SafeFile::DataFolder()
 QString SafeFile::JournalFolder()
 {
     return DataFolder() + QStringLiteral("/journal");
+}
+
+bool SafeFile::MakePrivateFolder(const QString& path, FileError* error)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const int failure = MakeOwnFolder(path);
+    if (failure == 0)
+        return true;
+    if (error)
+        *error = FileError{failure == ENOENT || failure == ENOTDIR ? FileFailure::FolderMissing
+                                                                   : FileFailure::FolderUnusable,
+                           failure,
+                           path,
+                           QString(),
+                           0,
+                           0};
+    return false;
 }
 
 QStringList SafeFile::RestoreInterrupted()

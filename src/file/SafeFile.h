@@ -35,7 +35,8 @@ struct ReadNote
 // is replayed first.
 QByteArray ReadWhole(const QString& path, ReadNote* note = nullptr, qint64 limit = MaxReadSize);
 
-// Puts bytes in the file at path, following a symbolic link to its target.
+// Puts bytes in the file at path, following a symbolic link to its target
+// (a link or anything but a file left there is refused, as by WriteWhole).
 // A new file is written beside it (without a name where the file system
 // allows, else under ".<name>.<16 hex digits>.tmp"), flushed to disk and
 // renamed over it only once complete, with the old file's mode, owner and
@@ -55,7 +56,9 @@ void Replace(const QString& path, const QByteArray& bytes, const FileIdentity* e
 
 // Writes bytes as the whole file at path through a temporary file renamed
 // over it once complete (as Replace does, without its rewrite in place: a
-// hard link is replaced by a file of its own). True on success; on failure
+// hard link is replaced by a file of its own). A symbolic link at path is
+// refused, never followed (ELOOP), and so is a device, a pipe or a socket
+// (ENXIO), never renamed over. True on success; on failure
 // false, with *error (when given) saying why and the file at path untouched.
 // error->Message() is a whole Portuguese sentence; SystemErrorText(
 // error->error) the bare reason, when there is a system error. With
@@ -67,6 +70,12 @@ bool WriteWhole(const QString& path, const QByteArray& bytes, FileError* error,
 // Removes the file at path; true when it is gone, false with *error set to
 // the system's error number otherwise.
 bool Remove(const QString& path, int* error = nullptr);
+
+// Makes the folder at path (and the folders above it) when it is missing, and
+// the user's alone (mode 0700 on POSIX): a link in its place, or a folder of
+// another user, is refused, never followed nor changed. False, with *error
+// (when given) saying why, when it cannot be had.
+bool MakePrivateFolder(const QString& path, FileError* error = nullptr);
 
 // The program's folder in the user's data folder: $XDG_DATA_HOME/ofertis
 // (on Windows %LOCALAPPDATA%/ofertis).

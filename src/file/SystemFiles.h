@@ -115,11 +115,17 @@ private:
 
     QString path_;
     QString folder_;
-    QString temporary_; // its name, once it has one
+    QString temporary_;         // its name, once it has one
+    SystemHandle folderHandle_; // its folder, where the system writes through one
     SystemHandle file_;
     SystemHandle lock_; // held until it is in place, where the system locks files
     int error_ = 0;
 };
+
+// Makes the folder at path if it is missing and the user's alone, opened
+// without following a link; 0, or the system's error number (ELOOP: a link;
+// EPERM: another user's).
+int MakeOwnFolder(const QString& path);
 
 // A file's status a system may refuse to replace (Windows: its read-only
 // attribute, the user's wish that the file be kept as it is); 0, or the

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #ifndef _WIN32
+#include <cerrno>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -281,6 +282,47 @@ private Q_SLOTS:
         if (kind == QLatin1String("live link"))
             QCOMPARE(ReadAll(elsewhere), live);
         taken.Release();
+    }
+#endif
+
+#ifndef _WIN32
+    // A link where a draft goes, or in the drafts' folder's place, is never
+    // followed: nothing is written where it leads, and no mode changed.
+    void draftsNeverFollowALink()
+    {
+        const QString file = QStringLiteral("/tmp/ligada.Ofertis");
+        QVERIFY(DraftStore::MakeFolder());
+        const QString draft = DraftStore::PathFor(file);
+        const QString target = data.filePath(QStringLiteral("alvo-do-rascunho"));
+        WriteAll(target, "do usuário");
+        QVERIFY(QFile::link(target, draft));
+        FileError error;
+        QVERIFY(!DraftStore::Write(file, SampleBytes(), &error));
+        QCOMPARE(error.error, ELOOP);
+        QCOMPARE(ReadAll(target), QByteArray("do usuário"));
+        QVERIFY(QFileInfo(draft).isSymLink());
+        QVERIFY(QFile::remove(draft));
+
+        // The drafts' folder a link to the user's documents: they keep their
+        // mode, and get neither draft nor lock.
+        const QString documents = data.filePath(QStringLiteral("Documentos"));
+        QVERIFY(QDir().mkpath(documents));
+        QCOMPARE(::chmod(QFile::encodeName(documents).constData(), 0755), 0);
+        QVERIFY(QDir(DraftStore::Folder()).removeRecursively());
+        QVERIFY(QFile::link(documents, DraftStore::Folder()));
+        QVERIFY(!DraftStore::Write(file, SampleBytes(), &error));
+        QCOMPARE(error.cause, FileFailure::FolderUnusable);
+        QCOMPARE(error.error, ELOOP);
+        qint64 owner = 0;
+        QVERIFY(!ProposalLock::Take(file, &owner).Held());
+        QCOMPARE(owner, qint64(-1));
+        QCOMPARE(QFileInfo(documents).permissions() & 0x7077,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                     QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                     QFileDevice::ExeOther);
+        QVERIFY(QDir(documents).isEmpty());
+        QVERIFY(QFile::remove(DraftStore::Folder()));
+        QVERIFY(DraftStore::MakeFolder());
     }
 #endif
 

@@ -18,7 +18,10 @@
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -74,6 +77,15 @@ QByteArray Attribute(const QString& path, const char* name)
     QByteArray value(4096, '\0');
     const ssize_t n = ::getxattr(Native(path).constData(), name, value.data(), value.size());
     return n < 0 ? QByteArray() : value.left(n);
+}
+
+// The type of what is at path, the name itself.
+mode_t TypeOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
 }
 
 QString changedPath;
@@ -184,6 +196,93 @@ private Q_SLOTS:
         QCOMPARE(error.error, EFBIG);
         QCOMPARE(ReadAll(path), QByteArrayLiteral("antigo"));
         QCOMPARE(Names(dir.path()), QStringList{QStringLiteral("relatorio.pdf")});
+    }
+
+    // What is at the path a write is given is never followed: a link is
+    // refused, its target untouched and the link left, and so is a device, a
+    // named pipe or a socket, never renamed over. A proposal's own link still
+    // takes its save to its target.
+    void writesNeverFollowWhatIsThere_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("ownerOnly");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("reason");
+        const QString link = QStringLiteral("é um link simbólico");
+        const QString special =
+            QStringLiteral("não é um arquivo comum, mas um dispositivo, um pipe ou um socket");
+        QTest::newRow("a link to a file") << QStringLiteral("link") << false << ELOOP << link;
+        QTest::newRow("a link to a file, owner-only")
+            << QStringLiteral("link") << true << ELOOP << link;
+        QTest::newRow("a link to nothing") << QStringLiteral("dangling") << false << ELOOP << link;
+        QTest::newRow("a named pipe") << QStringLiteral("fifo") << false << ENXIO << special;
+        QTest::newRow("a socket") << QStringLiteral("socket") << false << ENXIO << special;
+        QTest::newRow("a device node") << QStringLiteral("device") << false << ENXIO << special;
+    }
+    void writesNeverFollowWhatIsThere()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, ownerOnly);
+        QFETCH(int, error);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("saida.pdf"));
+        const QString target = dir.filePath(QStringLiteral("alvo"));
+        WriteAll(target, QByteArrayLiteral("do usuário"));
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup));
+        int socket = -1;
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(target, path));
+        } else if (kind == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("nada")), path));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(Native(path).constData(), 0644), 0);
+        } else if (kind == QLatin1String("socket")) {
+            socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = Native(path);
+            QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+            std::copy(name.begin(), name.end(), address.sun_path);
+            QCOMPARE(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address),
+                     0);
+        } else if (kind == QLatin1String("device")) {
+            if (::geteuid() != 0)
+                QSKIP("only root may make a device node");
+            // The null device's numbers, in the test's own folder.
+            QCOMPARE(::mknod(Native(path).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        }
+        const mode_t type = TypeOf(path);
+        const QStringList names = Names(dir.path());
+
+        FileError failure;
+        QVERIFY(!SafeFile::WriteWhole(path, QByteArrayLiteral("novo"), &failure, ownerOnly));
+        QCOMPARE(failure.cause, FileFailure::WriteFailed);
+        QCOMPARE(failure.error, error);
+        QCOMPARE(failure.Message(),
+                 QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.").arg(path, reason));
+        QCOMPARE(TypeOf(path), type);
+        QCOMPARE(ReadAll(target), QByteArrayLiteral("do usuário"));
+        QCOMPARE(QFile::permissions(target) & QFileDevice::Permissions(0x7077),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+        QCOMPARE(Names(dir.path()), names);
+
+        if (kind == QLatin1String("link")) {
+            // A proposal saved through its link: its target gets the bytes.
+            SafeFile::Replace(path, QByteArrayLiteral("novo"));
+            QCOMPARE(ReadAll(target), QByteArrayLiteral("novo"));
+            QCOMPARE(TypeOf(path), mode_t(S_IFLNK));
+        } else {
+            const auto replaced =
+                FailureOf([&] { SafeFile::Replace(path, QByteArrayLiteral("novo")); });
+            QVERIFY(replaced);
+            QCOMPARE(replaced->error, error);
+            QCOMPARE(TypeOf(path), type);
+        }
+        QCOMPARE(Names(dir.path()), names);
+        if (socket >= 0)
+            ::close(socket);
     }
 
     void readWholeTellsWhatFailed()
