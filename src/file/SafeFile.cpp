@@ -20,6 +20,7 @@ using namespace filesystem;
 namespace {
 
 void (*afterReadHook)(const QString&) = nullptr;
+void (*rewriteHook)(SafeFile::RewriteStep, const QString&) = nullptr;
 
 bool IsPermission(int error)
 {
@@ -34,10 +35,31 @@ void RequireUnchanged(const QString& path, const FileIdentity* expected)
         ThrowFileError(FileFailure::ChangedSinceRead, 0, path);
 }
 
-// Rewrites the existing file at path in place: its old bytes kept in a
-// journal first, and put back when the rewrite fails. No journal, no rewrite
-// (where the system keeps journals): a rewrite killed midway would leave a
-// broken file with nothing to undo it.
+void Step(SafeFile::RewriteStep step, const QString& path)
+{
+    if (rewriteHook)
+        rewriteHook(step, path);
+}
+
+// Whether the open file is still the file `found` (the same one, untouched
+// since), and the file at path.
+bool StillThere(const SystemHandle& file, const FileIdentity& found, const QString& path)
+{
+    const FileIdentity now = IdentityOfHandle(file.Get());
+    return now.exists && found.SameFile(now) && now.size == found.size &&
+           now.modifiedNs == found.modifiedNs && now.changedNs == found.changedNs &&
+           found.SameFile(IdentityOfPath(path, true));
+}
+
+// Rewrites the existing file at path in place. Its bytes are read once and
+// checked against `expected`, then kept in a journal, then checked again to be
+// the bytes kept, and only then overwritten; the bytes written are read back.
+// A change by another program at any step is caught: the save fails with
+// ChangedSinceRead, leaving the other program's change (nothing written
+// before the journal; after it, the other program's bytes over ours). A
+// failed write puts the old bytes back. No journal, no rewrite (where the
+// system keeps journals): a rewrite killed midway would leave a broken file
+// with nothing to undo it.
 void RewriteInPlace(const QString& path, const QByteArray& bytes, const QString& folder,
                     const FileIdentity* expected)
 {
@@ -50,26 +72,55 @@ void RewriteInPlace(const QString& path, const QByteArray& bytes, const QString&
     }
     // An earlier rewrite of this file that never completed is undone first.
     ReplayJournal(file.Get(), path);
-    RequireUnchanged(path, expected);
-    const FileIdentity found = IdentityOfHandle(file.Get());
+    Step(SafeFile::RewriteStep::Opened, path);
+    const FileIdentity found = IdentityOfHandle(file.Get(), &error);
     QByteArray old;
-    if (!found.exists || !ReadAll(file.Get(), old, found.size, -1, &error))
+    if (!found.exists || !ReadAll(file.Get(), old, found.size, SafeFile::MaxReadSize, &error))
         ThrowFileError(FileFailure::RewriteUnreadable, error, path);
-    const std::unique_ptr<RewriteJournal> journal = BeginJournal(path, found, old, bytes, &error);
+    // The bytes read are those the caller knew, in the file at path.
+    const auto changed = [&] {
+        ThrowFileError(FileFailure::ChangedSinceRead, 0, path);
+    };
+    if (expected &&
+        (!expected->ChangeTo(found).isEmpty() ||
+         (!expected->sha256.isEmpty() &&
+          QCryptographicHash::hash(old, QCryptographicHash::Sha256) != expected->sha256)))
+        changed();
+    if (!StillThere(file, found, path))
+        changed();
+    Step(SafeFile::RewriteStep::Read, path);
+    std::unique_ptr<RewriteJournal> journal = BeginJournal(path, found, old, bytes, &error);
     if (!journal && error != 0)
         ThrowFileError(FileFailure::NoJournal, error, path, SafeFile::JournalFolder());
-    if (Overwrite(file.Get(), bytes, &error) && Close(file, &error)) {
+    Step(SafeFile::RewriteStep::Journaled, path);
+    // Changed between the read and now: the journal holds bytes that are no
+    // longer the file's, and the change would be lost.
+    if (!StillThere(file, found, path)) {
         if (journal)
             journal->Finish();
-        return;
+        changed();
     }
     int ignored = 0;
-    const bool restored = file.IsOpen() && Overwrite(file.Get(), old, &ignored);
-    // Not restored: the journal stays, for the next read to put them back.
-    if (restored && journal)
+    if (!Overwrite(file.Get(), bytes, &error)) {
+        const bool restored = Overwrite(file.Get(), old, &ignored);
+        // Not restored: the journal stays, for the next read to put them back.
+        if (restored && journal)
+            journal->Finish();
+        ThrowFileError(restored ? FileFailure::WriteFailed : FileFailure::RewriteNotRestored, error,
+                       path);
+    }
+    Step(SafeFile::RewriteStep::Written, path);
+    // Another program's bytes over ours, or mixed with them: theirs stay and
+    // the save fails; the journal goes, as it no longer describes the file.
+    QByteArray written;
+    const bool ours = ReadAll(file.Get(), written, bytes.size(), bytes.size(), &ignored) &&
+                      written == bytes && found.SameFile(IdentityOfPath(path, true));
+    if (journal)
         journal->Finish();
-    ThrowFileError(restored ? FileFailure::WriteFailed : FileFailure::RewriteNotRestored, error,
-                   path);
+    if (!ours)
+        changed();
+    if (!Close(file, &error))
+        FailWriting(path, error);
 }
 
 // Removes the temporary files that saves of the file at path killed before
@@ -270,6 +321,11 @@ QStringList SafeFile::RestoreInterrupted()
 void SafeFile::SetAfterReadHook(void (*hook)(const QString& path))
 {
     afterReadHook = hook;
+}
+
+void SafeFile::SetRewriteHook(void (*hook)(RewriteStep step, const QString& path))
+{
+    rewriteHook = hook;
 }
 
 // New files.

@@ -32,7 +32,7 @@ struct ReadNote
 // cannot hold; a file that changes while it is read is refused
 // (FileFailure::ChangedWhileReading). A named pipe is refused rather than
 // waited on. A journal left by an interrupted rewrite in place of this file
-// is replayed first.
+// (the user's own, naming this very file) is replayed first.
 QByteArray ReadWhole(const QString& path, ReadNote* note = nullptr, qint64 limit = MaxReadSize);
 
 // Puts bytes in the file at path, following a symbolic link to its target
@@ -44,12 +44,15 @@ QByteArray ReadWhole(const QString& path, ReadNote* note = nullptr, qint64 limit
 // among them), so that a failure leaves the old file untouched. A file with
 // other names (hard links), or one whose folder refuses a new file while the
 // file itself may be written, is rewritten in place instead, its complete
-// old bytes first kept in a journal synced to disk (JournalFolder(), else
-// beside the file) that the next read of the file, or RestoreInterrupted,
-// replays should the rewrite never complete. With expected given, the file
+// old bytes first kept in a journal synced to disk (in JournalFolder() alone,
+// never beside the file) that the next read of the file, or
+// RestoreInterrupted, replays should the rewrite never complete. With expected given, the file
 // is checked against it right before the new bytes take its place, and left
 // untouched when it is no longer that file as it was
-// (FileFailure::ChangedSinceRead). Temporary files left by a save killed
+// (FileFailure::ChangedSinceRead). A rewrite in place also fails with
+// ChangedSinceRead when another program changes the file while it runs,
+// leaving that program's change; one that cannot keep its journal fails
+// (FileFailure::NoJournal) and writes nothing. Temporary files left by a save killed
 // before its rename are removed by the next save, unless a save running
 // meanwhile still holds them.
 void Replace(const QString& path, const QByteArray& bytes, const FileIdentity* expected = nullptr);
@@ -86,10 +89,24 @@ QString JournalFolder();
 
 // Replays the journals left in JournalFolder() by rewrites in place that
 // never completed, putting the old bytes back; returns the files restored.
+// For the window's start: a command that reads one file needs only that
+// file's journal, which its read replays.
 QStringList RestoreInterrupted();
 
 // For tests: called with the path once a read has taken the file's bytes,
 // before its identity is taken again (nullptr: nothing).
 void SetAfterReadHook(void (*hook)(const QString& path));
+
+// The steps of a rewrite in place, after which a test may act.
+enum class RewriteStep
+{
+    Opened,    // the file is open, any earlier rewrite undone
+    Read,      // its old bytes are read and checked
+    Journaled, // they are kept in the journal
+    Written,   // the new bytes are on disk
+};
+// For tests: called with the step and the path at each step of a rewrite in
+// place (nullptr: nothing).
+void SetRewriteHook(void (*hook)(RewriteStep step, const QString& path));
 
 } // namespace SafeFile

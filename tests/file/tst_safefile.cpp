@@ -88,6 +88,20 @@ mode_t TypeOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
 }
 
+// Another program writing its own bytes in the file itself, at one step of
+// a rewrite in place.
+SafeFile::RewriteStep changeAt = SafeFile::RewriteStep::Opened;
+QString changeIn;
+const QByteArray kTheirs(15000, 't');
+void ChangeDuringRewrite(SafeFile::RewriteStep step, const QString& path)
+{
+    if (step != changeAt || path != changeIn)
+        return;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(kTheirs), kTheirs.size());
+}
+
 QString changedPath;
 void AppendWhileRead(const QString& path)
 {
@@ -499,6 +513,77 @@ private Q_SLOTS:
         QVERIFY(QDir(SafeFile::JournalFolder()).isEmpty());
         QCOMPARE(Names(dir.path()),
                  (QStringList{QStringLiteral("p.Ofertis"), QStringLiteral("vinculo.Ofertis")}));
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    // Another program changing the file at any step of a rewrite in place (a
+    // file with two names): its change is never lost nor taken for the
+    // save's; the save fails as when the file changed before it (and the
+    // window asks), and done again it writes its bytes whole.
+    void aChangeDuringARewriteInPlaceIsNeverLost_data()
+    {
+        QTest::addColumn<SafeFile::RewriteStep>("step");
+        QTest::newRow("opened") << SafeFile::RewriteStep::Opened;
+        QTest::newRow("old bytes read") << SafeFile::RewriteStep::Read;
+        QTest::newRow("journal written") << SafeFile::RewriteStep::Journaled;
+        QTest::newRow("new bytes written") << SafeFile::RewriteStep::Written;
+    }
+    void aChangeDuringARewriteInPlaceIsNeverLost()
+    {
+        QFETCH(SafeFile::RewriteStep, step);
+        QTemporaryDir dir;
+        QTemporaryDir journals;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(journals.path()));
+        const QString path = dir.filePath(QStringLiteral("p.Ofertis"));
+        const QString other = dir.filePath(QStringLiteral("vinculo.Ofertis"));
+        WriteAll(path, QByteArray(20000, 'o'));
+        QCOMPARE(::link(Native(path).constData(), Native(other).constData()), 0);
+        SafeFile::ReadNote note;
+        SafeFile::ReadWhole(path, &note);
+        const QByteArray ours(25000, 'n');
+        changeAt = step;
+        changeIn = path;
+        SafeFile::SetRewriteHook(ChangeDuringRewrite);
+        const auto failure = FailureOf([&] { SafeFile::Replace(path, ours, &note.identity); });
+        SafeFile::SetRewriteHook(nullptr);
+        QVERIFY(failure);
+        QCOMPARE(failure->cause, FileFailure::ChangedSinceRead);
+        QCOMPARE(ReadAll(other), kTheirs);
+        QCOMPARE(Names(SafeFile::JournalFolder()), QStringList());
+        QCOMPARE(Names(dir.path()),
+                 (QStringList{QStringLiteral("p.Ofertis"), QStringLiteral("vinculo.Ofertis")}));
+
+        // Asked, the user saves anyway.
+        const FileIdentity now = FileIdentity::OfTarget(path);
+        SafeFile::Replace(path, ours, &now);
+        QCOMPARE(ReadAll(other), ours);
+        QCOMPARE(Names(SafeFile::JournalFolder()), QStringList());
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    // A rewrite in place that fails midway (no room for all the new bytes)
+    // puts the old ones back.
+    void aRewriteInPlaceThatFailsPutsTheOldBytesBack()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir journals;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(journals.path()));
+        const QString path = dir.filePath(QStringLiteral("p.Ofertis"));
+        const QString other = dir.filePath(QStringLiteral("vinculo.Ofertis"));
+        const QByteArray old(10000, 'o');
+        WriteAll(path, old);
+        QCOMPARE(::link(Native(path).constData(), Native(other).constData()), 0);
+        std::optional<FileError> failure;
+        {
+            // Room for the journal (the old bytes), not for the new bytes.
+            const FileSizeLimit limit(50000);
+            failure = FailureOf([&] { SafeFile::Replace(path, QByteArray(100000, 'n')); });
+        }
+        QVERIFY(failure);
+        QCOMPARE(failure->cause, FileFailure::WriteFailed);
+        QCOMPARE(failure->error, EFBIG);
+        QCOMPARE(ReadAll(other), old);
+        QCOMPARE(Names(SafeFile::JournalFolder()), QStringList());
         qunsetenv("XDG_DATA_HOME");
     }
 
