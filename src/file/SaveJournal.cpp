@@ -78,8 +78,10 @@ Entry Make(const QString& path, std::uint64_t device, std::uint64_t inode, const
 QByteArray Serialize(const Entry& entry)
 {
     const QByteArray path = QFile::encodeName(entry.path);
-    if (path.size() > MaxPathSize || entry.old.size() > SafeFile::MaxReadSize ||
-        entry.newSize > SafeFile::MaxReadSize ||
+    // A name the system's encoding cannot carry exactly is never journaled:
+    // it would be replayed onto another name.
+    if (QFile::decodeName(path) != entry.path || path.size() > MaxPathSize ||
+        entry.old.size() > SafeFile::MaxReadSize || entry.newSize > SafeFile::MaxReadSize ||
         entry.newDigests.size() != Blocks(entry.newSize) * DigestSize ||
         entry.afterOldDigest.size() != DigestSize)
         return QByteArray();
@@ -135,6 +137,10 @@ std::optional<Entry> Parse(const QByteArray& bytes)
     if (path.contains('\0'))
         return std::nullopt;
     entry.path = QFile::decodeName(path);
+    // Bytes that are not a name in the system's encoding (not UTF-8): never
+    // a journal of ours, which could only be replayed onto another name.
+    if (QFile::encodeName(entry.path) != path)
+        return std::nullopt;
     entry.old = bytes.mid(HeaderSize + pathSize, qsizetype(oldSize));
     entry.newSize = qint64(newSize);
     const qsizetype at = HeaderSize + qsizetype(pathSize) + qsizetype(oldSize);

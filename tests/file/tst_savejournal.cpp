@@ -188,6 +188,9 @@ private Q_SLOTS:
         QTest::newRow("a new size past the largest proposal")
             << redigested(40, QByteArray("\0\0\0\0\0\0\0\x01", 8));
         QTest::newRow("no path") << redigested(48, QByteArray(4, '\0'));
+        // Found by the fuzzer: read back, it named another file.
+        QTest::newRow("a path that is not UTF-8")
+            << redigested(savejournal::HeaderSize + 5, QByteArray("\x86\x8d", 2));
     }
     void parseRefusesDamage()
     {
