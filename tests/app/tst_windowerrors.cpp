@@ -446,7 +446,7 @@ private Q_SLOTS:
         QTest::newRow("read-only folder and file, save") << int(AsNobody::ReadOnlyFolderAndFile);
         QTest::newRow("read-only folder, writable file: rewritten in place")
             << int(AsNobody::ReadOnlyFolderWritableFile);
-        QTest::newRow("read-only folder, writable file, the rewrite fails: old bytes back")
+        QTest::newRow("read-only folder, writable file, no room for its journal: nothing written")
             << int(AsNobody::ReadOnlyFolderWritableFileSizeLimit);
     }
 
@@ -528,8 +528,16 @@ private Q_SLOTS:
             QCOMPARE(box.informative, NoWritePermission(path, folder));
             break;
         case AsNobody::ReadOnlyFolderWritableFileSizeLimit:
+            // The old bytes are kept in a journal before a rewrite in place:
+            // none can be kept, and the file is not touched.
             QCOMPARE(box.text, kErroSalvar);
-            QCOMPARE(box.informative, TooLarge(path));
+            QVERIFY2(box.informative.startsWith(
+                         QStringLiteral("Não foi possível regravar o arquivo %1 no lugar: ")
+                             .arg(Q(path))) &&
+                         box.informative.endsWith(
+                             QStringLiteral("(o arquivo passaria do tamanho máximo permitido). "
+                                            "Nada foi gravado nele.")),
+                     qPrintable(box.informative));
             break;
         case AsNobody::ReadOnlyFolderWritableFile:
             break;

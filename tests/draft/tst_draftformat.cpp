@@ -5,6 +5,7 @@
 #include "draft/DraftSchedule.h"
 #include "draft/DraftStore.h"
 #include "draft/ProposalLock.h"
+#include "file/FileIdentity.h"
 #include "file/SafeFile.h"
 
 #include <QCoreApplication>
@@ -13,9 +14,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -204,6 +213,118 @@ private Q_SLOTS:
         QVERIFY(again.Held());
         QVERIFY(!again.Shared());
     }
+
+#ifndef _WIN32
+    // A lock that names no owner (what a process killed between making it
+    // and writing it leaves, or a link put in its place) is taken over once
+    // a few seconds old; one made a moment ago is waited for first. Never
+    // "held by process 0".
+    void jammedLockIsTakenOver_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("old");
+        QTest::newRow("empty") << QStringLiteral("empty") << true;
+        QTest::newRow("garbage") << QStringLiteral("garbage") << true;
+        QTest::newRow("process 0") << QStringLiteral("zero") << true;
+        QTest::newRow("a folder's name") << QStringLiteral("unreadable") << true;
+        QTest::newRow("a link to nothing") << QStringLiteral("dangling") << true;
+        QTest::newRow("a link to a live process's lock") << QStringLiteral("live link") << true;
+        QTest::newRow("empty, made a moment ago") << QStringLiteral("empty") << false;
+    }
+    void jammedLockIsTakenOver()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, old);
+        const QString file = QStringLiteral("/tmp/travada-%1.Ofertis")
+                                 .arg(QString::fromUtf8(QTest::currentDataTag()));
+        QVERIFY(DraftStore::MakeFolder());
+        const QString draft = DraftStore::PathFor(file);
+        const QString lock =
+            draft.left(draft.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".lock");
+        // What a live process of this program writes in its lock.
+        const QByteArray live = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                                QCoreApplication::applicationName().toUtf8() + '\n' +
+                                QSysInfo::machineHostName().toUtf8() + '\n';
+        const QString elsewhere = data.filePath(QStringLiteral("outra-trava"));
+        if (kind == QLatin1String("empty"))
+            WriteAll(lock, QByteArray());
+        else if (kind == QLatin1String("garbage"))
+            WriteAll(lock, "não é uma trava");
+        else if (kind == QLatin1String("zero"))
+            WriteAll(lock, "0\nofertis\n" + QSysInfo::machineHostName().toUtf8() + '\n');
+        else if (kind == QLatin1String("unreadable"))
+            QVERIFY(QDir().mkpath(lock));
+        else if (kind == QLatin1String("dangling"))
+            QVERIFY(QFile::link(data.filePath(QStringLiteral("nada")), lock));
+        else if (kind == QLatin1String("live link")) {
+            WriteAll(elsewhere, live);
+            QVERIFY(QFile::link(elsewhere, lock));
+        }
+        if (old) {
+            const timespec times[2] = {{::time(nullptr) - 3600, 0}, { ::time(nullptr) - 3600, 0 }};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(lock).constData(), times,
+                                 AT_SYMLINK_NOFOLLOW),
+                     0);
+        }
+        qint64 owner = 12345;
+        ProposalLock taken = ProposalLock::Take(file, &owner);
+        if (kind == QLatin1String("unreadable")) {
+            // A folder in its place cannot be removed: no lock, and nothing
+            // stops the proposal from opening.
+            QVERIFY(!taken.Held());
+            QCOMPARE(owner, qint64(-1));
+            QVERIFY(QDir(lock).removeRecursively());
+            return;
+        }
+        QVERIFY(taken.Held());
+        QCOMPARE(owner, qint64(12345));
+        QVERIFY(FileIdentity::Of(lock).regularFile);
+        if (kind == QLatin1String("live link"))
+            QCOMPARE(ReadAll(elsewhere), live);
+        taken.Release();
+    }
+#endif
+
+#ifndef _WIN32
+    // A link where a draft goes, or in the drafts' folder's place, is never
+    // followed: nothing is written where it leads, and no mode changed.
+    void draftsNeverFollowALink()
+    {
+        const QString file = QStringLiteral("/tmp/ligada.Ofertis");
+        QVERIFY(DraftStore::MakeFolder());
+        const QString draft = DraftStore::PathFor(file);
+        const QString target = data.filePath(QStringLiteral("alvo-do-rascunho"));
+        WriteAll(target, "do usuário");
+        QVERIFY(QFile::link(target, draft));
+        FileError error;
+        QVERIFY(!DraftStore::Write(file, SampleBytes(), &error));
+        QCOMPARE(error.error, ELOOP);
+        QCOMPARE(ReadAll(target), QByteArray("do usuário"));
+        QVERIFY(QFileInfo(draft).isSymLink());
+        QVERIFY(QFile::remove(draft));
+
+        // The drafts' folder a link to the user's documents: they keep their
+        // mode, and get neither draft nor lock.
+        const QString documents = data.filePath(QStringLiteral("Documentos"));
+        QVERIFY(QDir().mkpath(documents));
+        QCOMPARE(::chmod(QFile::encodeName(documents).constData(), 0755), 0);
+        QVERIFY(QDir(DraftStore::Folder()).removeRecursively());
+        QVERIFY(QFile::link(documents, DraftStore::Folder()));
+        QVERIFY(!DraftStore::Write(file, SampleBytes(), &error));
+        QCOMPARE(error.cause, FileFailure::FolderUnusable);
+        QCOMPARE(error.error, ELOOP);
+        qint64 owner = 0;
+        QVERIFY(!ProposalLock::Take(file, &owner).Held());
+        QCOMPARE(owner, qint64(-1));
+        QCOMPARE(QFileInfo(documents).permissions() & 0x7077,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                     QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                     QFileDevice::ExeOther);
+        QVERIFY(QDir(documents).isEmpty());
+        QVERIFY(QFile::remove(DraftStore::Folder()));
+        QVERIFY(DraftStore::MakeFolder());
+    }
+#endif
 
     void scheduleQuietAndDeadline()
     {
