@@ -89,11 +89,11 @@ public:
     void Paint(QPainter& painter) const;
 
     // Where the parts lie, in device units from the top left of the
-    // printable area: its size, the footer's top (its rule), and the left of
-    // the numbers' columns.
-    double Width() const { return width_; }
-    double Height() const { return height_; }
+    // printable area: the footer's top (its rule), the body's top on a page
+    // (below the running head and the draft notice), the left of the
+    // numbers' columns.
     double FooterTop() const { return height_ - footerHeight_; }
+    double BodyTop(int page) const { return Top(page); }
     double NumbersLeft() const { return questionWidth_; }
 
 private:

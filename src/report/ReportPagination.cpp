@@ -118,6 +118,9 @@ void Layout::PlaceRows()
     std::optional<Block> next = MakeBlock(0, -1);
     size_t factor = 0;
     int question = -1;
+    // The row after a group (or the first total): its room was found with
+    // the group's, so that a group never ends a page.
+    bool keptWithLast = false;
     while (next) {
         Block block = std::move(*next);
         if (factor < document_.factors.size() &&
@@ -138,8 +141,9 @@ void Layout::PlaceRows()
             const double whole = PieceHeight(*next, static_cast<int>(next->text.lines.size()));
             need += full + whole <= capacity ? whole : PieceHeight(*next, 1);
         }
-        if (y_ + std::min(need, capacity) > bottom_ && y_ > pageTop_)
+        if (!keptWithLast && y_ + std::min(need, capacity) > bottom_ && y_ > pageTop_)
             NewPage(true);
+        keptWithLast = block.keepWithNext;
         const int index = static_cast<int>(blocks_.size());
         int first = 0;
         while (first < lines) {
