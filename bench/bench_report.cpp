@@ -1,13 +1,15 @@
 // The printed proposal: building the document and rendering it to PDF at
 // 100, 10,000 and 100,000 questions, with the PDF's size and page count, and
-// the records of texts at the proposal's 65,536-character cap: one long name,
-// and 2,900 questions of 65,536 characters (past the record's page limit).
-// Goal: 10,000 questions in under 5 s and under 2 MB; the record's memory
-// bounded whatever the texts' length.
+// the records of texts at the proposal's 65,536-character cap: an entity's
+// and a supplier's name, 600 questions (some 8,500 pages, under the page
+// limit) and 2,900 questions (over 40,000 pages: refused).
+// Goal: 10,000 questions in under 5 s and under 2 MB; the record's time and
+// memory bounded whatever its texts' length.
 //
 // Run: build/test/bin/bench_report (counters: bytes = PDF size, pages,
-// peak_MiB = the resident memory the export added at its peak, refused = 1
-// when the record was refused for its size).
+// peak_MiB = the resident memory the export added at its peak, memory the
+// process held already and reused not counted; refused = 1 when the record
+// was refused for its size, with the reason as the label).
 
 #include "GuiBenchMain.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
@@ -142,6 +144,7 @@ void Export(benchmark::State& state, const ProposalReport::Document& source)
     }
     QFile file(path);
     state.counters["bytes"] = static_cast<double>(file.size());
+    state.counters["pages"] = refused ? 0 : ProposalReport::Geometry(source).pages;
     state.counters["peak_MiB"] = peak / kMiB;
     state.counters["refused"] = refused;
 }
@@ -182,6 +185,7 @@ void BM_ExportLongQuestions(benchmark::State& state)
     Export(state, LongQuestions(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_ExportLongQuestions)
+    ->Arg(600)
     ->Arg(2900)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
