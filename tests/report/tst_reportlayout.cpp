@@ -157,26 +157,28 @@ Record ReadBack(const QString& pdf, const ProposalReport::PdfGeometry& geometry,
         });
         QString footer;
         for (const Word& word : words) {
-            const QString where = QStringLiteral("page %1: \"%2\" at %3,%4-%5,%6")
-                                      .arg(p + 1)
-                                      .arg(word.text.left(40))
-                                      .arg(word.box.left())
-                                      .arg(word.box.top())
-                                      .arg(word.box.right())
-                                      .arg(word.box.bottom());
-            if (!frame.contains(word.box) && why->isEmpty())
-                *why = QStringLiteral("outside the frame, ") + where;
-            if (word.box.top() >= geometry.footerTop) {
-                footer += word.text;
-            } else if (word.box.bottom() > geometry.footerTop) {
+            const auto fail = [&](const char* what) {
                 if (why->isEmpty())
-                    *why = QStringLiteral("over the footer, ") + where;
-            } else if ((p == 0 || word.box.center().y() > geometry.bodyTop) &&
-                       !(word.box.left() >= geometry.numbersLeft &&
-                         number.match(word.text).hasMatch()) &&
-                       !header.contains(word.text)) {
+                    *why = QStringLiteral("%1, page %2: \"%3\" at %4,%5-%6,%7")
+                               .arg(QLatin1String(what))
+                               .arg(p + 1)
+                               .arg(word.text.left(40))
+                               .arg(word.box.left())
+                               .arg(word.box.top())
+                               .arg(word.box.right())
+                               .arg(word.box.bottom());
+            };
+            if (!frame.contains(word.box))
+                fail("outside the frame");
+            if (word.box.top() >= geometry.footerTop)
+                footer += word.text;
+            else if (word.box.bottom() > geometry.footerTop)
+                fail("over the footer");
+            else if ((p == 0 || word.box.center().y() > geometry.bodyTop) &&
+                     !(word.box.left() >= geometry.numbersLeft &&
+                       number.match(word.text).hasMatch()) &&
+                     !header.contains(word.text))
                 record.body += word.text;
-            }
         }
         record.footers << footer;
     }
@@ -276,12 +278,13 @@ private Q_SLOTS:
                 MakeQuestion(2, 1, QStringLiteral("Equipe"), Words(65536, 2)),
                 MakeQuestion(2, 2, QStringLiteral("Equipe"), unbroken),
                 MakeQuestion(2, 3, QStringLiteral("Equipe"), QStringLiteral("Depois"))});
-        QTest::newRow("factor") << d << words << 1 << QString();
-        QTest::newRow("question") << d << QStringLiteral("2.1) ") + Words(65536, 2) << 1
-                                  << QString();
-        QTest::newRow("question, unbroken")
-            << d << QStringLiteral("2.2) ") + unbroken + QStringLiteral("2.3) Depois") << 1
-            << QString();
+        // The whole table, in order.
+        QTest::newRow("factor and questions")
+            << d
+            << QStringLiteral("Fator 1) ") + words +
+                   QStringLiteral(" 1.1) Atestados Fator 2) Equipe 2.1) ") + Words(65536, 2) +
+                   QStringLiteral(" 2.2) ") + unbroken + QStringLiteral(" 2.3) Depois")
+            << 1 << QString();
 
         // The footer's texts, on every page.
         d = Header();
