@@ -5,7 +5,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
-
 namespace ProposalReport {
 
 double Layout::PaintText(QPainter& painter, const Text& text, double x, double y, int first,
