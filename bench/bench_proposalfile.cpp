@@ -6,6 +6,7 @@
 // the PKWARE cipher and simdjson alone.
 // OFERTIS_BENCH_DIR names a folder that keeps the saved files.
 #include "LeanProposal.h"
+#include "Proposals.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
 
 #include <QBuffer>
@@ -33,14 +34,10 @@ using Model = TvxLicitacaoTecnicaProposta;
 
 void Fill(Model& model, int questions)
 {
-    model.Versao = 1;
-    model.SubVersao = 0;
-    model.CodEntidade = 12;
-    model.Exercicio = 2024;
-    model.CodLicitacao = 7;
-    model.CodTipoLicitacao = 3;
-    model.DescricaoEntidade = QStringLiteral("Prefeitura Municipal de Exemplo");
-    model.DescricaoTipoLicitacao = QStringLiteral("Tomada de Preços");
+    Tender tender;
+    tender.codLicitacao = 7;
+    tender.modalidade = QStringLiteral("Tomada de Preços");
+    FillTender(model, tender);
     model.DocumentoFornecedor = QStringLiteral("12.345.678/0001-95");
     model.NomeFornecedor = QStringLiteral("Construtora Exemplo Ltda.");
     model.Respostas.Clear();

@@ -12,6 +12,7 @@
 // was refused for its size, with the reason as the label).
 
 #include "GuiBenchMain.h"
+#include "Proposals.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
 #include "report/ReportPdf.h"
 
@@ -32,11 +33,10 @@ constexpr double kMiB = 1024.0 * 1024.0;
 ProposalReport::Document Proposal(int questions)
 {
     TvxLicitacaoTecnicaProposta proposta;
-    proposta.CodEntidade = 12;
-    proposta.Exercicio = 2024;
-    proposta.CodLicitacao = 37;
-    proposta.DescricaoEntidade = QStringLiteral("Prefeitura Municipal de Exemplo");
-    proposta.DescricaoTipoLicitacao = QStringLiteral("Concorrência - Técnica e Preço");
+    Tender tender;
+    tender.codTipoLicitacao = 0;
+    tender.modalidade = QStringLiteral("Concorrência - Técnica e Preço");
+    FillTender(proposta, tender);
     proposta.DocumentoFornecedor = QStringLiteral("11.222.333/0001-81");
     proposta.NomeFornecedor = QStringLiteral("Construtora Exemplo Ltda.");
     const int perFactor = (questions + kFactors - 1) / kFactors;

@@ -16,12 +16,13 @@
 
 #include "GuiBenchMain.h"
 #include "LeanProposal.h"
+#include "Proposals.h"
 #include "app/Application.h"
 #include "app/FileDialog.h"
 #include "app/MaskEdit.h"
 #include "app/Ufrmprincipal.h"
-#include "brdocs/MessageBox.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
+#include "rtl/MessageBox.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -53,12 +54,9 @@ QString ProposalFile(int questions)
         "Comprovação de experiência anterior na execução de serviços de natureza e "
         "complexidade semelhantes, por meio de atestados emitidos por pessoa jurídica");
     TvxLicitacaoTecnicaProposta proposta;
-    proposta.CodEntidade = 12;
-    proposta.Exercicio = 2024;
-    proposta.CodLicitacao = 37;
-    proposta.CodTipoLicitacao = 3;
-    proposta.DescricaoEntidade = QStringLiteral("Prefeitura Municipal de Exemplo");
-    proposta.DescricaoTipoLicitacao = QStringLiteral("Concorrência");
+    Tender tender;
+    tender.modalidade = QStringLiteral("Concorrência");
+    FillTender(proposta, tender);
     proposta.Respostas.Reserve(questions);
     for (int i = 0; i < questions; ++i) {
         TvxLicitacaoTecnicaProposta_Questao q;
@@ -87,9 +85,10 @@ public:
     explicit Window(int questions) : path_(ProposalFile(questions))
     {
         FileDialog::SetHandler([this](const FileDialog::OpenRequest&) { return path_; });
-        MessageBox::SetHandler([](const QString&, const QString&, unsigned flags) {
-            return (flags & MessageBox::ButtonMask) == MessageBox::YesNo ? int(MessageBox::IdYes)
-                                                                         : int(MessageBox::IdOk);
+        MessageBox::SetHandler([](const MessageBox::Box& box) {
+            return (box.flags & MessageBox::ButtonMask) == MessageBox::YesNo
+                       ? int(MessageBox::IdYes)
+                       : int(MessageBox::IdOk);
         });
         form_ = std::make_unique<TfrmPrincipal>();
         form_->show();
@@ -341,9 +340,8 @@ BENCHMARK(BM_Save)->Apply(Sizes);
 int StartChild(int argc, char** argv, const char* path)
 {
     Application application(argc, argv);
-    MessageBox::SetHandler([](const QString& text, const QString&, unsigned) -> int {
-        qFatal("%s", qPrintable(text));
-    });
+    MessageBox::SetHandler(
+        [](const MessageBox::Box& box) -> int { qFatal("%s", qPrintable(box.text)); });
     TfrmPrincipal form;
     form.show();
     if (*path)

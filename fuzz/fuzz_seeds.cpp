@@ -1,6 +1,7 @@
 // Writes the fuzzers' starting corpora below the given folder:
 // carregarclassejson/ and containerdocumento/ (documents), abrirarquivojson/
 // (proposal files) and zipextrair/ (plain archives).
+#include "Proposals.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
 #include "zip/ZipArchiver.h"
 
@@ -16,12 +17,10 @@ using Model = TvxLicitacaoTecnicaProposta;
 
 void Fill(Model& model, int questions, bool tricky)
 {
-    model.CodEntidade = 12;
-    model.Exercicio = 2024;
-    model.CodLicitacao = 7;
-    model.CodTipoLicitacao = 3;
-    model.DescricaoEntidade = QStringLiteral("Prefeitura Municipal de Exemplo");
-    model.DescricaoTipoLicitacao = QStringLiteral("Tomada de Preços");
+    Tender tender;
+    tender.codLicitacao = 7;
+    tender.modalidade = QStringLiteral("Tomada de Preços");
+    FillTender(model, tender);
     if (tricky) {
         model.DocumentoFornecedor = QStringLiteral("12.345.678/0001-95");
         model.NomeFornecedor = QStringLiteral("Empresa \"Ç\" \\ \t\x01 \U0001F600\r\nLtda");

@@ -2,25 +2,24 @@
 
 #include "app/EventGuard.h"
 #include "app/FileDialog.h"
-#include "app/MaskEdit.h"
+#include "app/ProposalWindow.h"
 #include "app/RecentFiles.h"
-#include "brdocs/MessageBox.h"
+#include "app/SupplierBinder.h"
 #include "brdocs/Uvxfuncoesproposta.h"
 #include "data/MemTable.h"
-#include "draft/AnswerScores.h"
+#include "document/OpenProposal.h"
 #include "draft/DraftSchedule.h"
 #include "draft/DraftStore.h"
 #include "draft/DraftWriter.h"
 #include "model/AnswersTable.h"
+#include "rtl/MessageBox.h"
 #include "rtl/ScopeGuard.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QLineEdit>
 #include <QMenu>
-#include <QRadioButton>
 
 namespace {
 
@@ -49,8 +48,8 @@ bool FileChanged(const Draft& draft, const FileIdentity& now)
 
 } // namespace
 
-DraftActions::DraftActions(QWidget* window, QMenu* fileMenu, Window hooks)
-    : QObject(window), window_(window), hooks_(std::move(hooks)),
+DraftActions::DraftActions(ProposalWindow& window, QMenu* fileMenu)
+    : QObject(window.Widget()), window_(window),
       recover_(new QAction(QStringLiteral("Recuperar rascun&hos…"), this)),
       schedule_(new DraftSchedule(this)), writer_(new DraftWriter(this))
 {
@@ -69,7 +68,7 @@ ProposalLock DraftActions::Claim(const QString& path)
 {
     const QString file = DraftStore::CanonicalPath(path);
     // The window's unsaved changes are given up for the file opened.
-    previousDiscarded_ = hooks_.pendingChanges();
+    previousDiscarded_ = window_.PendingChanges();
     qint64 owner = -1;
     ProposalLock lock = ProposalLock::Take(file, &owner);
     if (!lock.Held() && owner >= 0)
@@ -96,7 +95,8 @@ void DraftActions::Opened(ProposalLock lock)
     QString error;
     const std::optional<Draft> draft = DraftStore::Read(path, &error);
     if (!draft)
-        hooks_.status(QStringLiteral("O rascunho desta proposta não pôde ser lido: %1").arg(error));
+        window_.ShowPassingMessage(
+            QStringLiteral("O rascunho desta proposta não pôde ser lido: %1").arg(error));
     else if (draft->file == lock_.File())
         OfferRecovery(*draft);
 }
@@ -109,7 +109,7 @@ void DraftActions::OfferRecovery(const Draft& draft)
                    .arg(When(draft));
     box.caption = QStringLiteral("Confirmação");
     box.flags = MessageBox::YesNoCancel | MessageBox::IconQuestion;
-    if (FileChanged(draft, hooks_.identity()))
+    if (FileChanged(draft, window_.Proposal().Identity()))
         box.informative = QStringLiteral("O arquivo foi alterado depois deste rascunho: as notas "
                                          "voltam às questões que ainda existem nele.");
     box.buttons = kRecoveryButtons;
@@ -139,7 +139,8 @@ void DraftActions::ApplyAndReport(const Draft& draft)
 
 QStringList DraftActions::Apply(const Draft& draft)
 {
-    MemTable& table = *hooks_.answers;
+    SupplierBinder& supplier = window_.Supplier();
+    MemTable& table = supplier.Answers();
     const AnswersTable::StoredRows stored(table);
     QHash<std::pair<int, int>, int> rows;
     rows.reserve(stored.Count());
@@ -150,14 +151,13 @@ QStringList DraftActions::Apply(const Draft& draft)
 
     QStringList unplaced;
     table.CheckBrowseMode();
-    hooks_.putWithoutHistory([&] {
+    window_.PutWithoutHistory([&] {
         table.DisableControls();
         ScopeExit fim([&]() noexcept {
             if (table.State() == DataSetState::Browse)
                 table.First();
             table.EnableControls();
         });
-        AnswersTable::Fields campos(table);
         for (const Draft::Score& score : draft.scores) {
             const auto found = rows.constFind({score.factor, score.question});
             const QString question = QStringLiteral("Questão %1.%2, nota %3")
@@ -174,23 +174,10 @@ QStringList DraftActions::Apply(const Draft& draft)
                                            .arg(q.PontuacaoMaxima);
                 continue;
             }
-            if (stored.Score(*found) == score.score)
-                continue;
-            table.MoveTo(*found);
-            table.Edit();
-            if (score.score)
-                campos.PontoFornecedor.SetAsInteger(*score.score);
-            else
-                campos.PontoFornecedor.Clear();
-            table.Post();
+            if (stored.Score(*found) != score.score)
+                supplier.WriteScore(*found, score.score);
         }
-
-        // The earlier document is not carried into the draft's mask.
-        hooks_.document->setText(QString());
-        (draft.documentType == QLatin1String("CPF") ? hooks_.cpf : hooks_.cnpj)->setChecked(true);
-        hooks_.document->PlaceText(draft.document);
-        hooks_.name->setText(draft.name);
-        hooks_.name->setCursorPosition(0);
+        supplier.Show({SupplierBinder::KindNamed(draft.documentType), draft.document, draft.name});
     });
     // Kept aside again, now on the file as it is.
     Changed();
@@ -201,15 +188,16 @@ Draft DraftActions::Snapshot() const
 {
     Draft draft;
     draft.file = lock_.File();
-    const FileIdentity identity = hooks_.identity();
+    const FileIdentity& identity = window_.Proposal().Identity();
     draft.fileSize = identity.size;
     draft.fileModifiedNs = identity.modifiedNs;
     draft.fileSha256 = identity.sha256;
     draft.written = QDateTime::currentDateTimeUtc();
-    draft.documentType = hooks_.cpf->isChecked() ? QStringLiteral("CPF") : QStringLiteral("CNPJ");
-    draft.document = hooks_.document->MaskedText();
-    draft.name = hooks_.name->text();
-    draft.scores = AnswerScores(*hooks_.answers);
+    const SupplierValues values = window_.Supplier().Values();
+    draft.documentType = SupplierBinder::KindName(values.kind);
+    draft.document = values.document;
+    draft.name = values.name;
+    draft.scores = window_.Supplier().Scores();
     return draft;
 }
 
@@ -222,9 +210,9 @@ void DraftActions::Changed()
 
 void DraftActions::WriteDraft()
 {
-    if (lock_.File().isEmpty() || hooks_.file().isEmpty())
+    if (lock_.File().isEmpty() || !window_.Proposal().HasFile())
         return;
-    if (!hooks_.pendingChanges())
+    if (!window_.PendingChanges())
         writer_->Remove(lock_.File());
     else
         writer_->Write(lock_.File(), DraftFormat::Write(Snapshot()));
@@ -234,8 +222,9 @@ void DraftActions::WriteFailed(const FileError& error)
 {
     if (std::exchange(failureShown_, true))
         return;
-    hooks_.status(QStringLiteral("Os rascunhos desta proposta não estão sendo guardados: %1")
-                      .arg(error.Message()));
+    window_.ShowPassingMessage(
+        QStringLiteral("Os rascunhos desta proposta não estão sendo guardados: %1")
+            .arg(error.Message()));
 }
 
 void DraftActions::Saved()
@@ -287,16 +276,17 @@ void DraftActions::RecoverOrphans()
         if (answer != MessageBox::IdYes)
             continue;
         FileDialog::OpenRequest request;
-        request.parent = window_;
-        request.filter = hooks_.openFilter;
+        request.parent = window_.Widget();
+        request.filter = kProposalFilesFilter;
         request.mimeTypes = {QStringLiteral("application/x-ofertis")};
         request.directory = RecentFiles::StartFolder();
         const QString chosen = FileDialog::GetOpenFileName(request);
         if (chosen.isEmpty())
             continue;
-        hooks_.open(chosen);
-        if (hooks_.file().isEmpty() ||
-            DraftStore::CanonicalPath(hooks_.file()) != DraftStore::CanonicalPath(chosen))
+        window_.OpenFile(chosen);
+        const QString opened = window_.Proposal().Path();
+        if (opened.isEmpty() ||
+            DraftStore::CanonicalPath(opened) != DraftStore::CanonicalPath(chosen))
             continue;
         ApplyAndReport(draft);
         // Its values now live in the window, kept by the chosen file's draft.
@@ -306,8 +296,8 @@ void DraftActions::RecoverOrphans()
         return;
     }
     if (!unreadable.isEmpty())
-        hooks_.status(QStringLiteral("Rascunhos ilegíveis ignorados: ") +
-                      unreadable.join(QStringLiteral("; ")));
+        window_.ShowPassingMessage(QStringLiteral("Rascunhos ilegíveis ignorados: ") +
+                                   unreadable.join(QStringLiteral("; ")));
     if (offered == 0)
         MsgAviso(QStringLiteral("Não há rascunhos de propostas que não existem mais."));
 }

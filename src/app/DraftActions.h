@@ -2,22 +2,15 @@
 
 #include "draft/Draft.h"
 #include "draft/ProposalLock.h"
-#include "file/FileIdentity.h"
 
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 class DraftSchedule;
 class DraftWriter;
-class MaskEdit;
-class MemTable;
+class ProposalWindow;
 class QAction;
-class QLineEdit;
 class QMenu;
-class QRadioButton;
-class QWidget;
 struct FileError;
 
 // The window's drafts: unsaved changes kept aside while the user works,
@@ -28,26 +21,7 @@ class DraftActions : public QObject
 {
     Q_OBJECT
 public:
-    // What the drafts need of the window.
-    struct Window
-    {
-        MemTable* answers = nullptr;
-        QRadioButton* cnpj = nullptr;
-        QRadioButton* cpf = nullptr;
-        MaskEdit* document = nullptr;
-        QLineEdit* name = nullptr;
-        std::function<QString()> file;          // the open proposal; empty when none
-        std::function<FileIdentity()> identity; // the file as opened or last saved
-        std::function<bool()> pendingChanges;   // unsaved changes
-        // Runs put, whose changes of the supplier's values are no undo
-        // steps, then marks the window modified.
-        std::function<void(const std::function<void()>& put)> putWithoutHistory;
-        std::function<void(const QString&)> open;   // opens a proposal file
-        QString openFilter;                         // the file-open dialog's filter
-        std::function<void(const QString&)> status; // a passing message in the status bar
-    };
-
-    DraftActions(QWidget* window, QMenu* fileMenu, Window hooks);
+    DraftActions(ProposalWindow& window, QMenu* fileMenu);
     ~DraftActions() override;
 
     // Before the proposal at path is opened: its lock, or a warning (EAbort)
@@ -89,8 +63,7 @@ private:
     // Apply, then the scores it could not place listed to the user.
     void ApplyAndReport(const Draft& draft);
 
-    QWidget* window_;
-    Window hooks_;
+    ProposalWindow& window_;
     QAction* recover_;
     DraftSchedule* schedule_;
     DraftWriter* writer_;

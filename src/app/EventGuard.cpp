@@ -1,8 +1,8 @@
 #include "app/EventGuard.h"
 
-#include "brdocs/MessageBox.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Guarded.h"
+#include "rtl/MessageBox.h"
 
 #include <QString>
 

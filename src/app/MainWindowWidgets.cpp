@@ -1,11 +1,12 @@
 // The main window's actions and widgets, built in code; its placing on the
-// screen and its passing status messages.
+// screen, the files dropped on it and its passing status messages.
 
 #include "app/AnchorPanel.h"
 #include "app/AnswersGrid.h"
 #include "app/EventGuard.h"
 #include "app/MaskEdit.h"
 #include "app/PanelStatusBar.h"
+#include "app/SupplierHistory.h"
 #include "app/Ufrmprincipal.h"
 #include "data/DataSource.h"
 #include "data/MemTable.h"
@@ -18,30 +19,29 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
-#include <QKeyEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
 #include <QUndoStack>
+#include <QUrl>
 #include <QVBoxLayout>
 
-#include <functional>
 #include <limits>
-#include <utility>
 
 namespace {
 
 constexpr int kClientWidth = 984;
 constexpr int kClientHeight = 541;
-
-// The history keeps this many steps, as office suites do.
-constexpr int kUndoLimit = 100;
 
 const QString kMakerLine = QStringLiteral("Vertaluz Sistemas - www.vertaluz.com.br");
 
@@ -123,59 +123,6 @@ private:
     QLineEdit* edit_;
 };
 
-// An Undo or Redo item: its caption followed by the step's text, enabled
-// while there is a step to take.
-void FollowHistory(QAction* action, const QString& caption, QUndoStack* history,
-                   void (QUndoStack::*available)(bool),
-                   void (QUndoStack::*textChanged)(const QString&))
-{
-    action->setEnabled(false);
-    QObject::connect(history, available, action, &QAction::setEnabled);
-    QObject::connect(history, textChanged, action, [action, caption](const QString& text) {
-        action->setText(text.isEmpty() ? caption : caption + QLatin1Char(' ') + text);
-    });
-}
-
-// On the supplier's edits: ends a typing run when the edit is left or Enter
-// is pressed, and lets Ctrl+Z and the redo keys reach the window's history
-// rather than the edit's own undo.
-class EditHistoryFilter : public QObject
-{
-public:
-    EditHistoryFilter(QObject* parent, QList<const QAction*> actions, std::function<void()> endRun)
-        : QObject(parent), actions_(std::move(actions)), endRun_(std::move(endRun))
-    {
-    }
-
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusOut) {
-            endRun_();
-            return false;
-        }
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter)
-                endRun_();
-            return false;
-        }
-        if (event->type() != QEvent::ShortcutOverride)
-            return false;
-        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-        for (const QAction* action : actions_) {
-            if (action->shortcuts().contains(pressed)) {
-                event->ignore();
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    QList<const QAction*> actions_;
-    std::function<void()> endRun_;
-};
-
 } // namespace
 
 void TfrmPrincipal::CriarAcoes()
@@ -224,36 +171,6 @@ void TfrmPrincipal::CriarAcoes()
     mniArquivo->addAction(acArquivoVisualizarImpressao);
     mniArquivo->addAction(acArquivoImprimir);
     mniArquivo->addAction(acArquivoExportarPdf);
-
-    // Undo and redo of the supplier's values; a save marks the clean state.
-    history_ = new QUndoStack(this);
-    history_->setUndoLimit(kUndoLimit);
-    connect(history_, &QUndoStack::cleanChanged, this, [this](bool clean) {
-        if (clean)
-            DesabilitarSalvar();
-        else
-            HabilitarSalvar();
-    });
-    undoAction_ = MakeAction(this, QStringLiteral("acEditarDesfazer"), QStringLiteral("&Desfazer"));
-    undoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    redoAction_ = MakeAction(this, QStringLiteral("acEditarRefazer"), QStringLiteral("&Refazer"));
-    redoAction_->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    FollowHistory(undoAction_, undoAction_->text(), history_, &QUndoStack::canUndoChanged,
-                  &QUndoStack::undoTextChanged);
-    FollowHistory(redoAction_, redoAction_->text(), history_, &QUndoStack::canRedoChanged,
-                  &QUndoStack::redoTextChanged);
-    ConnectGuarded(undoAction_, &QAction::triggered, this, &TfrmPrincipal::Undo);
-    ConnectGuarded(redoAction_, &QAction::triggered, this, &TfrmPrincipal::Redo);
-    editMenu_ = menuBar()->addMenu(QStringLiteral("&Editar"));
-    editMenu_->setObjectName(QStringLiteral("mniEditar"));
-    editMenu_->addAction(undoAction_);
-    editMenu_->addAction(redoAction_);
-
-    pmRespostasAcoes = new QMenu(this);
-    pmRespostasAcoes->setObjectName(QStringLiteral("pmRespostasAcoes"));
-    pmRespostasAcoes->addAction(acZerarTodoFornecedor);
-    pmRespostasAcoes->addAction(acCopiarPtMaxParaFornecedor);
 }
 
 void TfrmPrincipal::CriarComponentes()
@@ -268,7 +185,7 @@ void TfrmPrincipal::CriarComponentes()
     layout->setSpacing(0);
 
     // The tender, read only.
-    pnlTop = new AnchorPanel(QStringLiteral("pnlTop"), kClientWidth, 49);
+    auto* pnlTop = new AnchorPanel(QStringLiteral("pnlTop"), kClientWidth, 49);
     edtEntidade = MakeHeaderEdit(QStringLiteral("edtEntidade"));
     edtNumeroLicitacao = MakeHeaderEdit(QStringLiteral("edtNumeroLicitacao"));
     edtExercicioLicitacao = MakeHeaderEdit(QStringLiteral("edtExercicioLicitacao"));
@@ -291,7 +208,8 @@ void TfrmPrincipal::CriarComponentes()
     pnlTop->Place(edtModalidadeLicitacao, QRect(811, 22, 167, 21), AnchorPanel::Right);
 
     // The supplier, enabled by the first successful open.
-    pnlFornecedor = new AnchorPanel(QStringLiteral("pnlFornecedor"), kClientWidth, 49);
+    auto* fornecedor = new AnchorPanel(QStringLiteral("pnlFornecedor"), kClientWidth, 49);
+    pnlFornecedor = fornecedor;
     rbCNPJ = new QRadioButton(QStringLiteral("CNPJ"));
     rbCNPJ->setObjectName(QStringLiteral("rbCNPJ"));
     rbCNPJ->setChecked(true);
@@ -309,13 +227,13 @@ void TfrmPrincipal::CriarComponentes()
     // 42 pixels wide as designed, wider where the font needs it to show the caption whole.
     const int larguraCnpj = qMax(42, rbCNPJ->sizeHint().width());
     const int larguraCpf = qMax(42, rbCPF->sizeHint().width());
-    pnlFornecedor->Place(rbCNPJ, QRect(8, 4, larguraCnpj, 17));
-    pnlFornecedor->Place(rbCPF, QRect(qMax(59, 8 + larguraCnpj + 9), 4, larguraCpf, 17));
-    pnlFornecedor->Place(edtDocumento, QRect(8, 22, 200, 21));
-    pnlFornecedor->Place(MakeLabel(QStringLiteral("lblNomeFornecedor"),
-                                   QStringLiteral("Nome do Fornecedor"), edtNomeFornecedor),
-                         QRect(214, 6, 120, 13));
-    pnlFornecedor->Place(edtNomeFornecedor, QRect(214, 22, 764, 21), both);
+    fornecedor->Place(rbCNPJ, QRect(8, 4, larguraCnpj, 17));
+    fornecedor->Place(rbCPF, QRect(qMax(59, 8 + larguraCnpj + 9), 4, larguraCpf, 17));
+    fornecedor->Place(edtDocumento, QRect(8, 22, 200, 21));
+    fornecedor->Place(MakeLabel(QStringLiteral("lblNomeFornecedor"),
+                                QStringLiteral("Nome do Fornecedor"), edtNomeFornecedor),
+                      QRect(214, 6, 120, 13));
+    fornecedor->Place(edtNomeFornecedor, QRect(214, 22, 764, 21), both);
     pnlFornecedor->setEnabled(false);
     pnlTop->setAccessibleName(QStringLiteral("Licitação"));
     pnlFornecedor->setAccessibleName(QStringLiteral("Fornecedor"));
@@ -335,11 +253,6 @@ void TfrmPrincipal::CriarComponentes()
                    &TfrmPrincipal::edtDocumentoPropertiesEditValueChanged);
     ConnectGuarded(edtNomeFornecedor, &QLineEdit::textEdited, this,
                    &TfrmPrincipal::edtNomeFornecedorPropertiesEditValueChanged);
-    historyFilter_ =
-        new EditHistoryFilter(this, {undoAction_, redoAction_}, [this] { ++typingRun_; });
-    edtDocumento->installEventFilter(historyFilter_);
-    edtNomeFornecedor->installEventFilter(historyFilter_);
-
     // The answers table, closed until the first open, and the grid over it,
     // which fills the space between the panels.
     memRespostas = new MemTable(this);
@@ -351,21 +264,47 @@ void TfrmPrincipal::CriarComponentes()
     memRespostas->AfterPost = [this](MemTable* DataSet) {
         memRespostasAfterPost(DataSet);
     };
-    dsRespostas = new DataSource(this);
+    auto* dsRespostas = new DataSource(this);
     dsRespostas->setObjectName(QStringLiteral("dsRespostas"));
     dsRespostas->SetDataSet(memRespostas);
-    grdRespostas = AnswersGrid::Create(dsRespostas);
+    DataGrid* grdRespostas = AnswersGrid::Create(dsRespostas);
     grdRespostasDBTableView = grdRespostas->View();
     grdRespostasDBTableView->OnError = &ShowException;
+    auto* pmRespostasAcoes = new QMenu(this);
+    pmRespostasAcoes->setObjectName(QStringLiteral("pmRespostasAcoes"));
+    pmRespostasAcoes->addAction(acZerarTodoFornecedor);
+    pmRespostasAcoes->addAction(acCopiarPtMaxParaFornecedor);
     grdRespostasDBTableView->SetPopupMenu(pmRespostasAcoes);
     grdRespostasDBTableView->ColumnByFieldName(QLatin1String(AnswersTable::FATORDESC))
         ->OnGetDisplayText = [this](GridColumn* Sender, const GridRecord& ARecord, QString& AText) {
         grdRespostasDBTableViewFATORDESCGetDisplayText(Sender, ARecord, AText);
     };
 
+    // The supplier's values, read and written through the binder; their
+    // history behind Editar → Desfazer/Refazer, whose clean state is what
+    // disables Salvar.
+    binder_ = std::make_unique<SupplierBinder>(rbCNPJ, rbCPF, edtDocumento, edtNomeFornecedor,
+                                               memRespostas);
+    history_ = new SupplierHistory(this, *binder_, *memRespostas, Carregando);
+    connect(history_, &SupplierHistory::Changed, this, &TfrmPrincipal::EditsChanged);
+    connect(history_->Stack(), &QUndoStack::cleanChanged, this, [this](bool clean) {
+        if (clean)
+            DesabilitarSalvar();
+        else
+            HabilitarSalvar();
+    });
+    ConnectGuarded(history_->UndoAction(), &QAction::triggered, history_, &SupplierHistory::Undo);
+    ConnectGuarded(history_->RedoAction(), &QAction::triggered, history_, &SupplierHistory::Redo);
+    QMenu* editMenu = menuBar()->addMenu(QStringLiteral("&Editar"));
+    editMenu->setObjectName(QStringLiteral("mniEditar"));
+    editMenu->addAction(history_->UndoAction());
+    editMenu->addAction(history_->RedoAction());
+    history_->Watch(edtDocumento);
+    history_->Watch(edtNomeFornecedor);
+
     // The Save button.
-    Panel1 = new AnchorPanel(QStringLiteral("Panel1"), kClientWidth, 36);
-    btnSalvar = new QPushButton;
+    auto* Panel1 = new AnchorPanel(QStringLiteral("Panel1"), kClientWidth, 36);
+    auto* btnSalvar = new QPushButton;
     btnSalvar->setObjectName(QStringLiteral("btnSalvar"));
     BindButton(btnSalvar, acArquivoSalvar);
     Panel1->Place(btnSalvar, QRect(903, 5, 75, 25), AnchorPanel::Right);
@@ -376,7 +315,7 @@ void TfrmPrincipal::CriarComponentes()
     layout->addWidget(Panel1);
     setCentralWidget(client);
 
-    StatusBar = new PanelStatusBar(QStringLiteral("StatusBar"), 2);
+    StatusBar = new PanelStatusBar(QStringLiteral("StatusBar"), {PainelMensagem, PainelVersao});
     StatusBar->OnResize = [this] {
         RunGuarded([this] { StatusBarResize(); });
     };
@@ -408,7 +347,7 @@ void TfrmPrincipal::AddGridMenuShortcut()
 {
     // Shift+F10 opens the grid's pop-up menu at the current cell, as the Menu
     // key does.
-    gridMenuAction_ = new QAction(grdRespostasDBTableView);
+    auto* gridMenuAction_ = new QAction(grdRespostasDBTableView);
     gridMenuAction_->setObjectName(QStringLiteral("acMenuGrade"));
     gridMenuAction_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
     gridMenuAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -441,11 +380,47 @@ void TfrmPrincipal::ShowPassingMessage(const QString& text)
         messageTimer_->setSingleShot(true);
         connect(messageTimer_, &QTimer::timeout, this, &TfrmPrincipal::ShowMakerLine);
     }
-    StatusBar->SetPanelText(0, text);
+    StatusBar->SetPanelText(PainelMensagem, text);
     messageTimer_->start(DuracaoMensagem);
 }
 
 void TfrmPrincipal::ShowMakerLine()
 {
-    StatusBar->SetPanelText(0, kMakerLine);
+    StatusBar->SetPanelText(PainelMensagem, kMakerLine);
+}
+
+// Files dropped on the window
+
+QString TfrmPrincipal::DroppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return {};
+    const QString caminho = urls.front().toLocalFile();
+    return QFileInfo(caminho).isDir() ? QString() : caminho;
+}
+
+void TfrmPrincipal::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TfrmPrincipal::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TfrmPrincipal::dropEvent(QDropEvent* event)
+{
+    const QString caminho = DroppedFile(event->mimeData());
+    if (caminho.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Opened once the drop is over, so that the drag source is not kept
+    // waiting behind a message box.
+    QTimer::singleShot(0, this, [this, caminho] { AbrirArquivo(caminho); });
 }

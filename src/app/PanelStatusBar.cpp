@@ -2,13 +2,13 @@
 
 #include <QLabel>
 
-PanelStatusBar::PanelStatusBar(const QString& name, int panelCount, QWidget* parent)
-    : QStatusBar(parent)
+PanelStatusBar::PanelStatusBar(const QString& name, const QStringList& panelNames, QWidget* parent)
+    : QStatusBar(parent), names_(panelNames)
 {
     setObjectName(name);
     setSizeGripEnabled(false);
     setFixedHeight(19);
-    for (int i = 0; i < panelCount; ++i) {
+    for (int i = 0; i < panelNames.size(); ++i) {
         auto* label = new QLabel(this);
         label->setObjectName(name + QStringLiteral("Panel%1").arg(i));
         label->setAlignment(Qt::AlignCenter);
@@ -27,6 +27,23 @@ QString PanelStatusBar::PanelText(int index) const
 void PanelStatusBar::SetPanelText(int index, const QString& text)
 {
     panels_.at(static_cast<std::size_t>(index))->setText(text);
+}
+
+int PanelStatusBar::IndexOf(const QString& panelName) const
+{
+    const qsizetype index = names_.indexOf(panelName);
+    Q_ASSERT(index >= 0);
+    return static_cast<int>(index);
+}
+
+QString PanelStatusBar::PanelText(const QString& panelName) const
+{
+    return PanelText(IndexOf(panelName));
+}
+
+void PanelStatusBar::SetPanelText(const QString& panelName, const QString& text)
+{
+    panels_.at(static_cast<std::size_t>(IndexOf(panelName)))->setText(text);
 }
 
 int PanelStatusBar::PanelWidth(int index) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStatusBar>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -8,16 +9,19 @@
 class QLabel;
 
 // A status bar made of panels side by side, each with a width of its own and
-// centred text.
+// centred text, and a name by which its owner addresses it.
 class PanelStatusBar : public QStatusBar
 {
     Q_OBJECT
 public:
-    PanelStatusBar(const QString& name, int panelCount, QWidget* parent = nullptr);
+    // One panel per name, from the left.
+    PanelStatusBar(const QString& name, const QStringList& panelNames, QWidget* parent = nullptr);
 
     int PanelCount() const { return static_cast<int>(panels_.size()); }
     QString PanelText(int index) const;
     void SetPanelText(int index, const QString& text);
+    QString PanelText(const QString& panelName) const;
+    void SetPanelText(const QString& panelName, const QString& text);
     int PanelWidth(int index) const;
     void SetPanelWidth(int index, int width);
     int ClientWidth() const { return width(); }
@@ -31,6 +35,9 @@ protected:
 private:
     void Arrange();
 
+    int IndexOf(const QString& panelName) const;
+
     std::vector<QLabel*> panels_;
+    QStringList names_;
     std::vector<int> widths_;
 };

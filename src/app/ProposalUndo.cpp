@@ -36,9 +36,9 @@ QString DocumentKindText()
     return QStringLiteral("tipo de documento");
 }
 
-QString DocumentText(bool cpf)
+QString DocumentText(DocumentKind kind)
 {
-    return cpf ? QStringLiteral("CPF do fornecedor") : QStringLiteral("CNPJ do fornecedor");
+    return SupplierBinder::DocumentName(kind);
 }
 
 QString NameText()

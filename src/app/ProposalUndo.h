@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SupplierBinder.h"
+
 #include <QString>
 #include <QUndoCommand>
 
@@ -12,7 +14,7 @@
 namespace ProposalUndo {
 
 // A supplier score as stored: a number, or none (an empty cell).
-using Score = std::optional<qint32>;
+using Score = SupplierBinder::Score;
 
 // One supplier score of the answers table, by row.
 struct ScoreChange
@@ -33,7 +35,7 @@ struct BulkScores
 // The document as the window holds it: its kind and its text in mask form.
 struct Document
 {
-    bool cpf = false;
+    DocumentKind kind = DocumentKind::Cnpj;
     QString text;
 };
 
@@ -126,7 +128,7 @@ using NameStep = TypingStep<QString, 2>;
 // The steps' texts, which the Undo and Redo items show after their own.
 QString ScoreText(int codFator, int codQuestao);
 QString DocumentKindText();
-QString DocumentText(bool cpf);
+QString DocumentText(DocumentKind kind);
 QString NameText();
 
 } // namespace ProposalUndo

@@ -1,6 +1,6 @@
 #include "app/QtMessageBox.h"
 
-#include "brdocs/MessageBox.h"
+#include "rtl/MessageBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -96,5 +96,5 @@ int ShowQtMessageBox(const MessageBox::Box& shown)
 
 void InstallQtMessageBox()
 {
-    MessageBox::SetBoxHandler(&ShowQtMessageBox);
+    MessageBox::SetHandler(&ShowQtMessageBox);
 }

@@ -2,10 +2,12 @@
 
 #include "app/EventGuard.h"
 #include "app/FileDialog.h"
+#include "app/ProposalWindow.h"
 #include "app/SignatureDialogs.h"
-#include "brdocs/MessageBox.h"
 #include "brdocs/Uvxfuncoesproposta.h"
+#include "document/OpenProposal.h"
 #include "file/SafeFile.h"
+#include "rtl/MessageBox.h"
 #include "sign/CadesSignature.h"
 #include "sign/Pkcs11Credential.h"
 #include "sign/Pkcs12Credential.h"
@@ -20,8 +22,9 @@ namespace {
 
 const QString kSignFailed = QStringLiteral("Não foi possível assinar a proposta.");
 
-std::unique_ptr<Credential>
-OpenChosen(QWidget* window, const SignatureDialogs::CertificateChoice& choice, SignFailure& failure)
+std::unique_ptr<Credential> OpenChosen(QWidget* window,
+                                       const SignatureDialogs::CertificateChoice& choice,
+                                       const SignSettings& settings, SignFailure& failure)
 {
     if (!choice.pkcs12.isEmpty()) {
         QByteArray password;
@@ -35,7 +38,7 @@ OpenChosen(QWidget* window, const SignatureDialogs::CertificateChoice& choice, S
         return Pkcs12Credential::Open(choice.pkcs12, password, failure);
     }
     return Pkcs11Credential::Open(
-        QString(), choice.pkcs11,
+        settings.pkcs11Module, choice.pkcs11,
         [window](const QString& token, QByteArray& pin) {
             return SignatureDialogs::AskSecret(window,
                                                QStringLiteral("PIN do token %1:").arg(token), pin);
@@ -45,8 +48,8 @@ OpenChosen(QWidget* window, const SignatureDialogs::CertificateChoice& choice, S
 
 } // namespace
 
-SignatureActions::SignatureActions(QWidget* window, QMenu* fileMenu, Window hooks)
-    : QObject(window), window_(window), hooks_(std::move(hooks)),
+SignatureActions::SignatureActions(ProposalWindow& window, QMenu* fileMenu)
+    : QObject(window.Widget()), window_(window),
       sign_(new QAction(QStringLiteral("Assinar &digitalmente…"), this)),
       verify_(new QAction(QStringLiteral("Verificar assinat&ura…"), this))
 {
@@ -62,67 +65,70 @@ SignatureActions::SignatureActions(QWidget* window, QMenu* fileMenu, Window hook
 
 void SignatureActions::Update()
 {
-    const bool open = !hooks_.file().trimmed().isEmpty();
+    const bool open = window_.Proposal().HasFile();
     sign_->setEnabled(open);
     verify_->setEnabled(open);
 }
 
 void SignatureActions::Sign()
 {
-    const QString file = hooks_.file();
-    if (file.trimmed().isEmpty())
+    OpenProposal& proposal = window_.Proposal();
+    if (!proposal.HasFile())
         return;
-    if (hooks_.pendingChanges()) {
+    if (window_.PendingChanges()) {
         if (!MsgConfirmacao(QStringLiteral("A proposta tem alterações não salvas, e só o arquivo "
                                            "salvo é assinado.\nSalvar a proposta e assiná-la?")))
             return;
-        hooks_.save();
-        if (hooks_.pendingChanges())
+        window_.Save();
+        if (window_.PendingChanges())
             return;
     }
 
+    QWidget* parent = window_.Widget();
+    const SignSettings& settings = proposal.Signature();
     SignFailure failure;
     const QList<Pkcs11Credential::Entry> tokens =
-        Pkcs11Credential::List(QString(), QString(), failure);
+        Pkcs11Credential::List(settings.pkcs11Module, QString(), failure);
     const SignatureDialogs::CertificateChoice choice =
-        SignatureDialogs::ChooseCertificate(window_, tokens);
+        SignatureDialogs::ChooseCertificate(parent, tokens);
     if (!choice.Chosen())
         return;
     failure = {};
-    const std::unique_ptr<Credential> credential = OpenChosen(window_, choice, failure);
+    const std::unique_ptr<Credential> credential = OpenChosen(parent, choice, settings, failure);
     if (failure.cause == SignError::Canceled)
         return;
     if (!credential)
         Avisar(kSignFailed, failure.Message());
 
-    const SignFailure unfit =
-        CheckForSigning(credential->Certificate(), QDateTime::currentDateTimeUtc());
-    if (unfit)
-        Avisar(kSignFailed, unfit.Message());
-    const CertificateInfo info = CertificateInfo::Of(credential->Certificate());
-    const QString document = hooks_.document();
-    if (!MatchesDocument(info, document) &&
-        !MsgConfirmacao(OtherDocument(info, document).Message() +
-                        QStringLiteral("\nAssinar a proposta com este certificado assim mesmo?")))
+    CertificateInfo info;
+    failure = proposal.Sign(
+        *credential,
+        [](const SignFailure& other) {
+            return MsgConfirmacao(other.Message() + QStringLiteral("\nAssinar a proposta com este "
+                                                                   "certificado assim mesmo?"));
+        },
+        &info);
+    // Not signed with another's certificate: the user said so.
+    if (failure.cause == SignError::OtherDocument)
         return;
-    failure = CadesSignature::SignFile(file, *credential);
     if (failure)
         Avisar(kSignFailed, failure.Message());
     QString who = info.holderName;
     if (!info.DocumentText().isEmpty())
         who += QStringLiteral(" (") + info.DocumentText() + QLatin1Char(')');
-    hooks_.status(QStringLiteral("Proposta assinada digitalmente por %1").arg(who));
+    window_.ShowPassingMessage(QStringLiteral("Proposta assinada digitalmente por %1").arg(who));
 }
 
 void SignatureActions::Verify()
 {
-    const QString file = hooks_.file();
-    if (file.trimmed().isEmpty())
+    const OpenProposal& proposal = window_.Proposal();
+    if (!proposal.HasFile())
         return;
+    const QString file = proposal.Path();
     QString signature = CadesSignature::PathFor(file);
     if (!QFileInfo::exists(signature)) {
         FileDialog::OpenRequest request;
-        request.parent = window_;
+        request.parent = window_.Widget();
         request.filter = QStringLiteral("Assinaturas (*.p7s *.P7S);;Todos (*)");
         request.directory = QFileInfo(file).absolutePath();
         signature = FileDialog::GetOpenFileName(request);
@@ -130,7 +136,7 @@ void SignatureActions::Verify()
             return;
     }
     const SignatureCheck check =
-        SignatureVerifier::CheckFile(file, signature, TrustedRoots::FromSettings());
+        SignatureVerifier::CheckFile(file, signature, TrustedRoots::From(proposal.Signature()));
     QString text;
     if (check.Trusted())
         text = QStringLiteral("A assinatura é válida e cobre a proposta.");
@@ -144,7 +150,7 @@ void SignatureActions::Verify()
         MessageBox::Ok | (check.Trusted() ? MessageBox::IconInformation : MessageBox::IconWarning),
         check.Report().trimmed()});
     if (check.Covers())
-        hooks_.status(check.Line());
+        window_.ShowPassingMessage(check.Line());
 }
 
 void SignatureActions::AfterSave(const QString& file)

@@ -3,11 +3,9 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
+class ProposalWindow;
 class QAction;
 class QMenu;
-class QWidget;
 
 // The window's digital signature: Arquivo → "Assinar digitalmente…" and
 // "Verificar assinatura…", and what saving does to a signed file.
@@ -15,23 +13,14 @@ class SignatureActions : public QObject
 {
     Q_OBJECT
 public:
-    // What the actions need of the window.
-    struct Window
-    {
-        std::function<QString()> file;              // the open proposal; empty when none
-        std::function<QString()> document;          // its supplier's CPF/CNPJ as saved
-        std::function<bool()> pendingChanges;       // unsaved changes
-        std::function<void()> save;                 // saves them (a refusal raises EAbort)
-        std::function<void(const QString&)> status; // a passing message in the status bar
-    };
-
-    SignatureActions(QWidget* window, QMenu* fileMenu, Window hooks);
+    SignatureActions(ProposalWindow& window, QMenu* fileMenu);
 
     // Both enabled while a proposal is open.
     void Update();
 
     // Signs the saved file (offering to save pending changes first) with a
-    // certificate the user chooses: NAME.Ofertis.p7s beside it.
+    // certificate the user chooses: NAME.Ofertis.p7s beside it, through the
+    // open proposal's signer check, as `ofertis --sign` does.
     void Sign();
     // Checks the signature beside the file (or one the user chooses) and
     // shows what it says.
@@ -43,8 +32,7 @@ public:
     static void AfterSave(const QString& file);
 
 private:
-    QWidget* window_;
-    Window hooks_;
+    ProposalWindow& window_;
     QAction* sign_;
     QAction* verify_;
 };

@@ -1,16 +1,14 @@
 #pragma once
 
-#include "app/ProposalUndo.h"
-#include "file/FileIdentity.h"
+#include "app/ProposalWindow.h"
+#include "app/SupplierBinder.h"
+#include "document/OpenProposal.h"
 
 #include <QMainWindow>
 #include <QString>
 
 #include <memory>
 
-class AnchorPanel;
-class DataGrid;
-class DataSource;
 class DraftActions;
 class GridColumn;
 class GridRecord;
@@ -19,23 +17,22 @@ class MaskEdit;
 class MemTable;
 class PanelStatusBar;
 class QAction;
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QMimeData;
-class QPushButton;
 class QRadioButton;
 class QTimer;
-class QUndoStack;
 class RecentFiles;
 class SignatureActions;
-class TvxLicitacaoTecnicaProposta;
+class SupplierHistory;
 namespace ProposalReport {
 struct Document;
 }
 
-// The main window: one technical proposal at a time.
-class TfrmPrincipal : public QMainWindow, private ProposalUndo::Target
+// The main window: one technical proposal at a time, held by the open
+// proposal below it; the supplier's values through the binder, their undo
+// steps in SupplierHistory.
+class TfrmPrincipal : public QMainWindow, private ProposalWindow
 {
     Q_OBJECT
 public:
@@ -81,6 +78,11 @@ public:
     // How long the status bar shows a passing message, in milliseconds.
     static constexpr int DuracaoMensagem = 5000;
 
+    // The status bar's panels, by name: passing messages over the maker's
+    // line, and the program's version.
+    static const QString PainelMensagem;
+    static const QString PainelVersao;
+
     // Marks the window as holding unsaved changes that no undo step leads
     // back from (values put in place from elsewhere, such as a draft).
     void MarkModifiedWithoutHistory();
@@ -114,8 +116,6 @@ private:
     void VerificarVersao(int Versao, int SubVersao);
     void CarregarTela();
     void CarregarRespostas();
-    // One row of the answers table per question of the model.
-    void AppendRows(MemTable& tabela);
 
     bool ArquivoCarregado() const;
     void SalvarProposta();
@@ -126,65 +126,37 @@ private:
     // The two bulk actions: every supplier score set to zero or to its
     // question's maximum.
     void SetEveryScore(const QAction* action, bool toMaximum);
-
-    // Undo and redo (Editar menu). A score typed and not yet posted is no
-    // change: it is dropped first.
-    void Undo();
-    void Redo();
-    void DropUnpostedScore();
     // Asks before an open would drop unsaved changes; Não stops it.
     void ConfirmDroppingChanges();
 
-    // The user's changes become undo steps; the window's own (an open,
-    // a step put back) do not.
-    bool Recording() const { return !Carregando && !applying_; }
-    void RecordScores(const QString& text, std::vector<ProposalUndo::ScoreChange> changes);
-    void RecordDocument(const QString& text, int run);
-    void RecordName();
-    // The document the window shows, and what the last step left.
-    ProposalUndo::Document ShownDocument() const;
-    void RememberSupplier();
-    void PutScores(const std::vector<ProposalUndo::ScoreChange>& changes, bool after) override;
-    void PutDocument(const ProposalUndo::Document& document) override;
-    void PutName(const QString& name) override;
+    // What the drafts and the signature use of the window.
+    QWidget* Widget() override { return this; }
+    OpenProposal& Proposal() override { return proposal_; }
+    SupplierBinder& Supplier() override { return *binder_; }
+    bool PendingChanges() const override;
+    void Save() override { SalvarProposta(); }
+    void OpenFile(const QString& path) override { AbrirArquivo(path); }
+    void PutWithoutHistory(const std::function<void()>& put) override;
+    void ShowPassingMessage(const QString& text) override;
 
-    // Passing status messages over the maker's line, read-only edits that
-    // show their whole text as a tooltip, and the grid's pop-up menu from the
-    // keyboard (Shift+F10).
-    void ShowPassingMessage(const QString& text);
+    // Read-only edits that show their whole text as a tooltip, the grid's
+    // pop-up menu from the keyboard (Shift+F10), the maker's line.
     void ShowMakerLine();
     void AddWholeTextTooltips();
     void AddGridMenuShortcut();
 
-    QString NomeArquivo;
-    std::unique_ptr<TvxLicitacaoTecnicaProposta> Proposta;
+    // The open proposal: its file, data and saved point.
+    OpenProposal proposal_;
     bool Carregando = false;
-    // The current file as it was on disk when it was opened or last saved.
-    FileIdentity fileIdentity_;
     bool centered_ = false;
-    QUndoStack* history_ = nullptr;
-    // Set while the window changes the supplier's values itself.
-    bool applying_ = false;
-    // Keystrokes of the same run in one edit merge into one undo step.
-    int typingRun_ = 0;
-    // Ends a typing run when its edit is left; Ctrl+Z there reaches the history.
-    QObject* historyFilter_ = nullptr;
-    // The document and name as the last step left them.
-    ProposalUndo::Document document_;
-    QString name_;
-    // The score of the row being posted, as stored before the post.
-    ProposalUndo::Score postedBefore_;
-    // What a bulk action posts, gathered into its one step.
-    ProposalUndo::BulkScores* bulk_ = nullptr;
+    std::unique_ptr<SupplierBinder> binder_;
+    SupplierHistory* history_ = nullptr;
     RecentFiles* recentFiles_ = nullptr;
     SignatureActions* signature_ = nullptr;
     DraftActions* drafts_ = nullptr;
+    QTimer* messageTimer_ = nullptr;
 
     QMenu* mniArquivo = nullptr;
-    QMenu* pmRespostasAcoes = nullptr;
-    QMenu* editMenu_ = nullptr;
-    QAction* undoAction_ = nullptr;
-    QAction* redoAction_ = nullptr;
     QAction* acArquivoAbrir = nullptr;
     QAction* acArquivoSalvar = nullptr;
     QAction* acArquivoVisualizarImpressao = nullptr;
@@ -192,28 +164,20 @@ private:
     QAction* acArquivoExportarPdf = nullptr;
     QAction* acZerarTodoFornecedor = nullptr;
     QAction* acCopiarPtMaxParaFornecedor = nullptr;
-    QAction* gridMenuAction_ = nullptr;
-    QTimer* messageTimer_ = nullptr;
 
-    AnchorPanel* pnlTop = nullptr;
     QLineEdit* edtEntidade = nullptr;
     QLineEdit* edtNumeroLicitacao = nullptr;
     QLineEdit* edtExercicioLicitacao = nullptr;
     QLineEdit* edtModalidadeLicitacao = nullptr;
 
-    AnchorPanel* pnlFornecedor = nullptr;
+    QWidget* pnlFornecedor = nullptr;
     QRadioButton* rbCNPJ = nullptr;
     QRadioButton* rbCPF = nullptr;
     MaskEdit* edtDocumento = nullptr;
     QLineEdit* edtNomeFornecedor = nullptr;
 
     MemTable* memRespostas = nullptr;
-    DataSource* dsRespostas = nullptr;
-    DataGrid* grdRespostas = nullptr;
     GridTableView* grdRespostasDBTableView = nullptr;
-
-    AnchorPanel* Panel1 = nullptr;
-    QPushButton* btnSalvar = nullptr;
     PanelStatusBar* StatusBar = nullptr;
 };
 

@@ -1,12 +1,13 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/EventGuard.h"
+#include "app/PdfCommand.h"
+#include "app/SignCommand.h"
 #include "app/Ufrmprincipal.h"
 #include "file/Process.h"
 #include "file/SafeFile.h"
-#include "report/PdfExport.h"
+#include "model/ProposalMessages.h"
 #include "rtl/Exceptions.h"
-#include "sign/SignCommand.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -144,11 +145,10 @@ int main(int argc, char** argv)
     }
     // Saves killed while they rewrote a file in place are undone.
     for (const QString& restored : SafeFile::RestoreInterrupted())
-        Print(stderr, QStringLiteral("ofertis: a gravação interrompida de \"%1\" foi desfeita: o "
-                                     "arquivo voltou ao conteúdo anterior.\n")
-                          .arg(restored));
+        Print(stderr, QStringLiteral("ofertis: ") + ProposalMessages::SaveUndone(restored) +
+                          QLatin1Char('\n'));
     if (line.action == CommandLine::Action::Pdf)
-        return PdfExport::RunHeadless(argc, argv, line.file, line.output);
+        return PdfCommand::RunHeadless(argc, argv, line.file, line.output);
     if (line.action == CommandLine::Action::Sign) {
         const QCoreApplication application(argc, argv);
         return SignCommand::Sign({line.file, line.pkcs12, line.pkcs11, line.allowOtherDocument});

@@ -1,9 +1,9 @@
 #include "brdocs/Uvxfuncoesproposta.h"
 
-#include "brdocs/MessageBox.h"
 #include "brdocs/Uvxstring.h"
 #include "rtl/Conversions.h"
 #include "rtl/Exceptions.h"
+#include "rtl/MessageBox.h"
 
 #include <charconv>
 #include <limits>

@@ -3,6 +3,7 @@
 #include "data/MemTable.h"
 
 #include <tuple>
+#include <unordered_map>
 
 namespace {
 
@@ -149,4 +150,36 @@ Question AnswersTable::StoredRows::Load(int row) const
 std::optional<qint32> AnswersTable::StoredRows::Score(int row) const
 {
     return table_.StoredInteger(row, score_);
+}
+
+void AnswersTable::AppendRows(MemTable& table, const TypedList<Question>& questions,
+                              void (*beforeRow)(int))
+{
+    Fields campos(table);
+    table.Reserve(questions.Count());
+    // FATORDESC is built from the row's own fields, as the table holds them
+    // (its texts cut to their size), once per factor: the rows of a factor
+    // share its text.
+    struct Fator
+    {
+        QString descricao;
+        QString desc;
+    };
+    std::unordered_map<int, Fator> fatores;
+    for (int i = 0; i < questions.Count(); ++i) {
+        if (beforeRow)
+            beforeRow(i);
+        const Question& q = questions.Items(i);
+        table.Append();
+        campos.Store(q);
+        Fator& fator = fatores[q.CodFator];
+        const QString descricao = campos.DescricaoFator.AsString();
+        if (fator.desc.isNull() || fator.descricao != descricao) {
+            campos.FatorDesc.SetAsString(FactorKey(q.CodFator, descricao));
+            fator = {descricao, campos.FatorDesc.AsString()};
+        } else {
+            campos.FatorDesc.SetAsString(fator.desc);
+        }
+        table.Post();
+    }
 }

@@ -29,6 +29,12 @@ QString FactorKey(int codFator, const QString& descricaoFator);
 // of its own, reads as "CODFATOR.NUMEROQUESTAO) QUESTAO" of its row.
 void DefineFields(MemTable& table);
 
+// Appends one row per question to an open table, in the list's order, each
+// with its FATORDESC; `beforeRow`, when given, runs with each row's index
+// first (tests make a fill fail part-way with it).
+void AppendRows(MemTable& table, const TypedList<TvxLicitacaoTecnicaProposta_Questao>& questions,
+                void (*beforeRow)(int) = nullptr);
+
 // The eight fields of an answers table, looked up once.
 struct Fields
 {

@@ -3,7 +3,6 @@
 #include "model/ProposalData.h"
 #include "model/ProposalDocument.h"
 #include "model/ProposalSettings.h"
-#include "model/ProposalStorage.h"
 #include "zip/ZipArchiver.h"
 #include "zip/ZipError.h"
 
@@ -133,9 +132,9 @@ ProposalPassword& ProposalPassword::operator=(const QByteArray& password)
 const QByteArray& ProposalPassword::Value() const
 {
     if (!value_) {
-        value_ = ProposalSettings::Password();
-        if (value_->isEmpty())
-            missing_ = ProposalSettings::ErrorString();
+        const ProposalSettings settings = ProposalSettings::Load();
+        value_ = settings.password;
+        missing_ = settings.passwordMissing;
     }
     return *value_;
 }
@@ -217,7 +216,7 @@ QByteArray ProposalContainer::ReadEntry(const QString& path, SafeFile::ReadNote*
     FileName = path;
     QByteArray bytes;
     try {
-        bytes = ProposalStorage::ReadFile(path, note);
+        bytes = SafeFile::ReadWhole(path, note);
     } catch (const EFileError& error) {
         Relay(error, path);
     } catch (const Exception& error) {
@@ -278,7 +277,7 @@ QByteArray ProposalContainer::WriteEntry(const QString& path, QIODevice& stream)
         Relay(ProposalFailure::Archiver, error, path, ProposalFailure::UnexpectedWrite);
     }
     try {
-        ProposalStorage::WriteFile(path, archive.data(), Expected ? &*Expected : nullptr);
+        SafeFile::Replace(path, archive.data(), Expected ? &*Expected : nullptr);
     } catch (const EFileError& error) {
         Relay(error, path);
     } catch (const Exception& error) {

@@ -1,14 +1,14 @@
 #include "model/ProposalSettings.h"
 
 #include "file/FileError.h"
-#include "model/ProposalStorage.h"
+#include "file/SafeFile.h"
 #include "rtl/Conversions.h"
 #include "rtl/Exceptions.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #ifdef Q_OS_WIN
 #include <string>
@@ -16,8 +16,6 @@
 #endif
 
 namespace {
-
-thread_local QString lastError;
 
 QStringList& OverriddenPaths()
 {
@@ -39,7 +37,91 @@ QString ExecutableFolder()
 #endif
 }
 
+// Every "section/key" of an INI text, both lower-cased, with its value as
+// written (without the blanks around it). The first of two keys wins; keys
+// before any section belong to none and are left out.
+QHash<QString, QString> Values(const QByteArray& bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    QStringView content(text);
+    if (content.startsWith(QChar(0xFEFF)))
+        content = content.mid(1);
+    QHash<QString, QString> values;
+    QString section;
+    // Trimming takes the CR of a CR LF line end with the blanks.
+    for (QStringView line : content.split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
+            line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2).trimmed().toString().toLower();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (section.isEmpty() || equals < 0)
+            continue;
+        const QString key =
+            section + QLatin1Char('/') + line.left(equals).trimmed().toString().toLower();
+        if (!values.contains(key))
+            values.insert(key, line.mid(equals + 1).trimmed().toString());
+    }
+    return values;
+}
+
 } // namespace
+
+ProposalSettings ProposalSettings::Read(const QString& settingsFile)
+{
+    ProposalSettings settings;
+    settings.file = settingsFile;
+    if (settingsFile.isEmpty()) {
+        settings.passwordMissing =
+            QStringLiteral("O arquivo de configuração do Ofertis não foi informado.");
+        return settings;
+    }
+    QByteArray bytes;
+    try {
+        bytes = SafeFile::ReadWhole(settingsFile);
+    } catch (const Exception& error) {
+        settings.passwordMissing =
+            QStringLiteral("O arquivo de configuração do Ofertis não pôde ser lido. %1")
+                .arg(error.Message());
+        return settings;
+    }
+    const QHash<QString, QString> values = Values(bytes);
+    settings.password = StringToAnsi(values.value(QStringLiteral("proposta/senha")));
+    if (settings.password.isEmpty())
+        settings.passwordMissing =
+            QStringLiteral("O arquivo de configuração %1 não tem a senha dos arquivos de "
+                           "proposta (a chave Senha da seção [Proposta]).")
+                .arg(QuotedPath(settingsFile));
+    settings.pkcs11Module = values.value(QStringLiteral("assinatura/modulopkcs11"));
+    settings.rootsFolder = values.value(QStringLiteral("assinatura/raizes"));
+    settings.crlFolder = values.value(QStringLiteral("assinatura/lcrs"));
+    settings.downloadCrl = values.value(QStringLiteral("assinatura/baixarlcr"))
+                               .compare(QLatin1String("sim"), Qt::CaseInsensitive) == 0;
+    return settings;
+}
+
+ProposalSettings ProposalSettings::Load()
+{
+    const QString file = FindFile();
+    if (!file.isEmpty())
+        return Read(file);
+    QStringList folders;
+    for (const QString& path : SearchPaths()) {
+        const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    ProposalSettings settings;
+    settings.passwordMissing =
+        QStringLiteral("O arquivo de configuração ofertis.conf, que guarda a senha dos "
+                       "arquivos de proposta, não foi encontrado. Pastas procuradas: %1.")
+            .arg(folders.join(QStringLiteral(", ")));
+    return settings;
+}
 
 QStringList ProposalSettings::SearchPaths()
 {
@@ -58,75 +140,6 @@ QString ProposalSettings::FindFile()
             return path;
     }
     return {};
-}
-
-QByteArray ProposalSettings::ReadPassword(const QString& settingsFile)
-{
-    lastError.clear();
-    if (settingsFile.isEmpty()) {
-        lastError = QStringLiteral("O arquivo de configuração do Ofertis não foi informado.");
-        return {};
-    }
-    QByteArray bytes;
-    try {
-        bytes = ProposalStorage::ReadFile(settingsFile);
-    } catch (const Exception& error) {
-        lastError = QStringLiteral("O arquivo de configuração do Ofertis não pôde ser lido. %1")
-                        .arg(error.Message());
-        return {};
-    }
-    const QString text = QString::fromUtf8(bytes);
-    QStringView content(text);
-    if (content.startsWith(QChar(0xFEFF)))
-        content = content.mid(1);
-    bool inSection = false;
-    for (QStringView line : content.split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
-            line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            inSection = line.mid(1, line.size() - 2)
-                            .trimmed()
-                            .compare(QLatin1String("Proposta"), Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (!inSection || equals < 0)
-            continue;
-        if (line.left(equals).trimmed().compare(QLatin1String("Senha"), Qt::CaseInsensitive) == 0) {
-            const QByteArray password = StringToAnsi(line.mid(equals + 1).trimmed().toString());
-            if (!password.isEmpty())
-                return password;
-            break;
-        }
-    }
-    lastError = QStringLiteral("O arquivo de configuração %1 não tem a senha dos arquivos de "
-                               "proposta (a chave Senha da seção [Proposta]).")
-                    .arg(QuotedPath(settingsFile));
-    return {};
-}
-
-QByteArray ProposalSettings::Password()
-{
-    const QString file = FindFile();
-    if (!file.isEmpty())
-        return ReadPassword(file);
-    QStringList folders;
-    for (const QString& path : SearchPaths()) {
-        const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
-        if (!folders.contains(folder))
-            folders << folder;
-    }
-    lastError = QStringLiteral("O arquivo de configuração ofertis.conf, que guarda a senha dos "
-                               "arquivos de proposta, não foi encontrado. Pastas procuradas: %1.")
-                    .arg(folders.join(QStringLiteral(", ")));
-    return {};
-}
-
-QString ProposalSettings::ErrorString()
-{
-    return lastError;
 }
 
 void ProposalSettings::SetSearchPaths(const QStringList& paths)

@@ -2,10 +2,9 @@
 
 #include "brdocs/Uvxfuncoesproposta.h"
 #include "data/MemTable.h"
+#include "document/OpenProposal.h"
 #include "model/AnswersTable.h"
 
-#include <QCryptographicHash>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -63,13 +62,35 @@ void SetQuestions(Document& document, const std::vector<Question>& questions)
     }
 }
 
+namespace {
+
+// The tender's header, as the file holds it.
+void SetHeader(Document& document, const TvxLicitacaoTecnicaProposta_Dados& data)
+{
+    document.entity = data.DescricaoEntidade;
+    document.tenderNumber = data.CodLicitacao;
+    document.tenderYear = data.Exercicio;
+    document.tenderKind = data.DescricaoTipoLicitacao;
+}
+
+// The file, as the open proposal says of it: the record's fingerprint and
+// signature line come from the bytes whose content is shown.
+void SetFile(Document& document, const OpenProposal::RecordFile& file)
+{
+    document.fileName = file.fileName;
+    document.draft = file.draft;
+    document.changedOnDisk = file.changedOnDisk;
+    document.sha256 = file.sha256;
+    document.signature = file.signature;
+    document.signatureValid = file.signatureValid;
+}
+
+} // namespace
+
 Document FromModel(const TvxLicitacaoTecnicaProposta_Dados& model)
 {
     Document document;
-    document.entity = model.DescricaoEntidade;
-    document.tenderNumber = model.CodLicitacao;
-    document.tenderYear = model.Exercicio;
-    document.tenderKind = model.DescricaoTipoLicitacao;
+    SetHeader(document, model);
     document.supplierDocument = model.DocumentoFornecedor;
     document.supplierName = model.NomeFornecedor;
     std::vector<Question> questions;
@@ -77,6 +98,25 @@ Document FromModel(const TvxLicitacaoTecnicaProposta_Dados& model)
     for (int i = 0; i < model.Respostas.Count(); ++i)
         questions.push_back(Question{model.Respostas.Items(i), false});
     SetQuestions(document, questions);
+    return document;
+}
+
+Document Of(const OpenProposal& proposal, const QString& supplierDocument,
+            const QString& supplierName, const std::vector<Question>& questions, bool unsaved)
+{
+    Document document;
+    SetHeader(document, proposal.Data());
+    document.supplierDocument = supplierDocument;
+    document.supplierName = supplierName;
+    SetQuestions(document, questions);
+    SetFile(document, proposal.Record(unsaved));
+    return document;
+}
+
+Document Of(const OpenProposal& proposal)
+{
+    Document document = FromModel(proposal.Data());
+    SetFile(document, proposal.Record(false));
     return document;
 }
 
@@ -127,23 +167,6 @@ bool ReplacesProposal(const QString& pdf, const QString& proposta)
     const QFileInfo entrada(proposta);
     return saida.absoluteFilePath() == entrada.absoluteFilePath() ||
            (saida.exists() && saida.canonicalFilePath() == entrada.canonicalFilePath());
-}
-
-std::optional<QString> FileFingerprint(const QString& path, QString* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return std::nullopt;
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file) || file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return std::nullopt;
-    }
-    return QString::fromLatin1(hash.result().toHex());
 }
 
 } // namespace ProposalReport

@@ -5,15 +5,15 @@
 #include <QDateTime>
 #include <QString>
 
-#include <optional>
 #include <vector>
 
 class MemTable;
+class OpenProposal;
 
 // The filled-in proposal on paper, as data: what the printer, the print
 // preview and the PDF file show (report/ReportPdf.h lays it out and paints
-// it). Built from the proposal's data (the window's table or a model read
-// from a file).
+// it). Built from the open proposal: its tender, the supplier and questions
+// (the window's, as shown, or the file's own), and what it says of its file.
 namespace ProposalReport {
 
 // One question as the answers table holds it.
@@ -74,6 +74,16 @@ void SetQuestions(Document& document, const std::vector<Question>& questions);
 // The header, supplier and questions of a proposal's data.
 Document FromModel(const TvxLicitacaoTecnicaProposta_Dados& model);
 
+// The record of the open proposal as the window shows it: the tender from
+// its data, the supplier and the questions given (as typed, as the answers
+// table holds them), and its file as OpenProposal::Record says: a draft with
+// `unsaved` changes, the fingerprint and signature line otherwise.
+Document Of(const OpenProposal& proposal, const QString& supplierDocument,
+            const QString& supplierName, const std::vector<Question>& questions, bool unsaved);
+
+// The record of the open proposal as read: its own supplier and questions.
+Document Of(const OpenProposal& proposal);
+
 // The questions of an open answers table, as stored (read without moving).
 std::vector<Question> QuestionsOf(const MemTable& table);
 
@@ -85,10 +95,6 @@ QString SupplierDocument(const QString& documento);
 // True when a PDF written at `pdf` would take the place of the proposal file
 // at `proposta` (the same path, or a link to it).
 bool ReplacesProposal(const QString& pdf, const QString& proposta);
-
-// The lowercase hexadecimal SHA-256 of the file's bytes; nothing when the file
-// cannot be read, with the reason in `error`.
-std::optional<QString> FileFingerprint(const QString& path, QString* error = nullptr);
 
 // The texts the document uses, for the tests.
 inline constexpr char kDraftNotice[] =

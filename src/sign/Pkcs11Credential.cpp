@@ -1,9 +1,6 @@
 #include "sign/Pkcs11Credential.h"
 
-#include "model/ProposalSettings.h"
-
 #include <QLibrary>
-#include <QSettings>
 
 #include <cstring>
 #include <openssl/ecdsa.h>
@@ -215,13 +212,6 @@ QByteArray EcdsaDer(const QByteArray& raw)
 
 QString Pkcs11Credential::DefaultModule()
 {
-    const QString file = ProposalSettings::FindFile();
-    if (!file.isEmpty()) {
-        const QSettings settings(file, QSettings::IniFormat);
-        const QString module = settings.value(QStringLiteral("Assinatura/ModuloPkcs11")).toString();
-        if (!module.isEmpty())
-            return module;
-    }
 #ifdef _WIN32
     // No p11-kit on Windows: only the token vendor's module, named by the user.
     return {};
@@ -236,7 +226,7 @@ QList<Pkcs11Credential::Entry> Pkcs11Credential::List(const QString& modulePath,
     QList<Entry> entries;
     const Pkcs11Uri filter = Pkcs11Uri::Parse(uri.isEmpty() ? QStringLiteral("pkcs11:") : uri);
     const auto module =
-        Pkcs11Module::Load(modulePath.isEmpty() ? filter.modulePath : modulePath, failure);
+        Pkcs11Module::Load(filter.modulePath.isEmpty() ? modulePath : filter.modulePath, failure);
     if (!module)
         return entries;
     for (const Found& found : Certificates(module->F(), filter))
@@ -258,7 +248,7 @@ std::unique_ptr<Pkcs11Credential> Pkcs11Credential::Open(const QString& modulePa
         return {};
     }
     auto module =
-        Pkcs11Module::Load(modulePath.isEmpty() ? filter.modulePath : modulePath, failure);
+        Pkcs11Module::Load(filter.modulePath.isEmpty() ? modulePath : filter.modulePath, failure);
     if (!module)
         return {};
     CK_FUNCTION_LIST* f = module->F();

@@ -33,7 +33,11 @@ public:
     // Asks for the PIN of the token named; false when the user gives up.
     using PinPrompt = std::function<bool(const QString& tokenLabel, QByteArray& pin)>;
 
+    // The platform's module: p11-kit's proxy (none on Windows).
     static QString DefaultModule();
+
+    // The module used: the one the URI names (module-path), else `modulePath`
+    // (the one the settings name), else DefaultModule().
 
     // The certificates on the tokens present that need a login (where signing
     // keys live), matching `uri` (every one for an empty URI).

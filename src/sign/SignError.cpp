@@ -7,6 +7,9 @@ QString SignErrorText(SignError cause)
         return {};
     case SignError::FileUnreadable:
         return QStringLiteral("O arquivo assinado não pôde ser lido.");
+    case SignError::FileChanged:
+        return QStringLiteral("O arquivo da proposta mudou desde que foi aberto ou salvo no "
+                              "Ofertis: abra-o de novo para assiná-lo.");
     case SignError::SignatureUnreadable:
         return QStringLiteral("O arquivo da assinatura não pôde ser lido.");
     case SignError::SignatureWrite:

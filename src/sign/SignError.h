@@ -8,6 +8,7 @@ enum class SignError
     None,
     // The signed file and the signature file.
     FileUnreadable,      // the proposal could not be read
+    FileChanged,         // the proposal is no longer the file opened or saved
     SignatureUnreadable, // the .p7s could not be read
     SignatureWrite,      // the .p7s could not be written
     NotASignature,       // the .p7s is not a detached CMS signature

@@ -1,13 +1,11 @@
 #include "sign/SignatureVerifier.h"
 
-#include "model/ProposalSettings.h"
 #include "sign/CadesSignature.h"
 #include "sign/OpenSsl.h"
 #include "sign/SignatureFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -119,14 +117,10 @@ bool CoversContent(CMS_SignerInfo* signer, const QByteArray& content)
 
 } // namespace
 
-TrustedRoots TrustedRoots::FromSettings()
+TrustedRoots TrustedRoots::From(const SignSettings& settings)
 {
     TrustedRoots roots;
-    const QString file = ProposalSettings::FindFile();
-    if (!file.isEmpty()) {
-        const QSettings settings(file, QSettings::IniFormat);
-        roots.folder = settings.value(QStringLiteral("Assinatura/Raizes")).toString();
-    }
+    roots.folder = settings.rootsFolder;
     return roots;
 }
 
@@ -250,12 +244,18 @@ SignatureCheck CheckFile(const QString& file, const QString& signatureFile,
     return check;
 }
 
-RecordLine ForRecord(const QString& file)
+RecordLine ForRecord(const QByteArray& content, const QString& file, const TrustedRoots& roots)
 {
     const QString signature = CadesSignature::PathFor(file);
     if (!QFileInfo::exists(signature))
         return {};
-    const SignatureCheck check = CheckFile(file, signature, TrustedRoots::FromSettings());
+    QByteArray bytes;
+    QString why;
+    SignatureCheck check;
+    if (!SignatureFiles::Read(signature, bytes, &why))
+        check.failure = {SignError::SignatureUnreadable, why};
+    else
+        check = Check(content, bytes, roots);
     if (check.Covers()) {
         QString text = check.Line();
         if (!check.Trusted())

@@ -2,6 +2,7 @@
 
 #include "sign/Certificate.h"
 #include "sign/SignError.h"
+#include "sign/SignSettings.h"
 #include "sign/SignaturePolicy.h"
 
 #include <QByteArray>
@@ -15,8 +16,8 @@ struct TrustedRoots
     QString folder;          // extra roots, one or more PEM or DER certificates a file
     QString caFile;          // roots for one run (--ca-file)
 
-    // The system store and the folder named in the settings file.
-    static TrustedRoots FromSettings();
+    // The system store and the folder the settings name.
+    static TrustedRoots From(const SignSettings& settings);
 };
 
 // What a detached signature says about a file.
@@ -57,14 +58,15 @@ SignatureCheck CheckFile(const QString& file, const QString& signatureFile,
                          const TrustedRoots& roots);
 
 // What the printed record says of the signature beside `file`
-// (NAME.Ofertis.p7s): nothing when there is none; Line() when it covers the
-// file's current bytes (with a note when its chain reaches no trusted root);
-// that it no longer matches, or is not valid, otherwise.
+// (NAME.Ofertis.p7s) for the file's bytes `content` (the record's own):
+// nothing when there is none; Line() when it covers them (with a note when
+// its chain reaches no trusted root); that it no longer matches, or is not
+// valid, otherwise.
 struct RecordLine
 {
     QString text;
     bool valid = false;
 };
-RecordLine ForRecord(const QString& file);
+RecordLine ForRecord(const QByteArray& content, const QString& file, const TrustedRoots& roots);
 
 } // namespace SignatureVerifier

@@ -17,7 +17,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,9 +26,9 @@
 
 #include <optional>
 
-// Proposal files written by the model's own writer, and the main window
-// driven through its actions and widgets, with the file dialog and the
-// message boxes answered by scripts.
+// The main window driven through its actions and widgets, with the file
+// dialog and the message boxes answered by scripts; the proposals it opens
+// come from Proposals.h.
 namespace window {
 
 using Questao = TvxLicitacaoTecnicaProposta_Questao;
@@ -43,51 +42,6 @@ inline const QString kErroAbrir = QStringLiteral("Erro ao carregar arquivo.\nAbr
 inline const QString kErroSalvar = QStringLiteral("Erro ao carregar arquivo.\nCarregarClasseJSON");
 inline const QString kDesatualizado = QStringLiteral(
     "Ofertis desatualizado.\nBaixe o Ofertis atualizado no site da Vertaluz Sistemas!");
-
-// A tender's header with no questions.
-inline void FillHeader(Proposta& p, int codEntidade = 12,
-                       const QString& entidade = QStringLiteral("Prefeitura Municipal de Exemplo"))
-{
-    p.Versao = 1;
-    p.SubVersao = 0;
-    p.CodEntidade = codEntidade;
-    p.Exercicio = 2024;
-    p.CodLicitacao = 37;
-    p.CodTipoLicitacao = 3;
-    p.DescricaoEntidade = entidade;
-    p.DescricaoTipoLicitacao = QStringLiteral("Concorrência — técnica e preço");
-    p.DocumentoFornecedor.clear();
-    p.NomeFornecedor.clear();
-    p.Respostas.Clear();
-}
-
-// Questions of factors 2, 10 and 1 (in that order in the file), `perFactor`
-// each, maxima 1, 2, 3..., every score 0.
-inline void FillThreeFactors(Proposta& p, int perFactor = 2)
-{
-    FillHeader(p);
-    int maxima = 1;
-    for (const int fator : {2, 10, 1})
-        for (int numero = 1; numero <= perFactor; ++numero)
-            p.Respostas.Add(MakeQuestao(fator, numero, QStringLiteral("Critério %1").arg(fator),
-                                        QStringLiteral("Questão %1.%2").arg(fator).arg(numero),
-                                        maxima++));
-}
-
-inline bool Write(const QString& path, Proposta& p)
-{
-    return p.SalvarArquivoJSON(path);
-}
-
-// A container holding exactly `document` (after a byte-order mark).
-inline void WriteDocument(const QString& path, const QString& document)
-{
-    Proposta p;
-    QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + document.toUtf8();
-    QBuffer stream(&bytes);
-    stream.open(QIODevice::ReadOnly);
-    p.Compress(path, stream);
-}
 
 // The main window with its dialogs scripted, shown and active.
 class Window

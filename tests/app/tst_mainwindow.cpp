@@ -4,8 +4,8 @@
 #include "app/EventGuard.h"
 #include "app/PanelStatusBar.h"
 #include "app/Ufrmprincipal.h"
-#include "brdocs/MessageBox.h"
 #include "rtl/Exceptions.h"
+#include "rtl/MessageBox.h"
 
 #include <QAction>
 #include <QHash>

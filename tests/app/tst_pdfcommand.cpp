@@ -1,14 +1,15 @@
 // `ofertis --pdf PROPOSTA.Ofertis SAIDA.pdf`: the program itself run without
 // a display; its exit codes, its messages, and nothing half-written left at
 // the output path.
+#include "DamagedFiles.h"
 #include "GuiTestMain.h"
 #include "HeadlessRun.h"
 #include "PdfText.h"
 #include "TestFiles.h"
 #include "WindowFixture.h"
 #include "app/CommandLine.h"
+#include "app/PdfCommand.h"
 #include "model/ProposalSettings.h"
-#include "report/PdfExport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,20 +44,18 @@ class TestPdfCommand : public QObject
     QString WriteProposal(const QString& folder, const QString& name, int perFactor = 2)
     {
         const QString path = QDir(folder).filePath(name);
-        Proposta p;
+        TvxLicitacaoTecnicaProposta_Dados p;
         FillThreeFactors(p, perFactor);
         p.DocumentoFornecedor = QStringLiteral("529.982.247-25");
         p.NomeFornecedor = QStringLiteral("Fornecedora Çédula");
-        if (!Write(path, p))
-            qFatal("could not write %s", qPrintable(path));
-        return path;
+        return SaveProposal(path, p);
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        QVERIFY2(!ProposalSettings::Password().isEmpty(), "no settings file");
+        QVERIFY2(!ProposalSettings::Load().password.isEmpty(), "no settings file");
         QVERIFY2(QFileInfo(Program()).isExecutable(), qPrintable(Program()));
     }
 
@@ -109,7 +108,7 @@ private Q_SLOTS:
 
         // The same in process.
         const QString again = folder.filePath(QStringLiteral("de novo.pdf"));
-        QCOMPARE(PdfExport::Export(proposal, again), 0);
+        QCOMPARE(PdfCommand::Export(proposal, again), 0);
         QCOMPARE(PdfPages(again), pages);
     }
 
@@ -154,13 +153,12 @@ private Q_SLOTS:
         QFETCH(QString, cause);
         QTemporaryDir folder;
         const QString proposal = folder.filePath(QStringLiteral("proposta.Ofertis"));
+        TvxLicitacaoTecnicaProposta_Dados questions;
+        FillThreeFactors(questions);
         if (kind == QStringLiteral("password")) {
-            Proposta p;
-            FillThreeFactors(p);
-            p.Zip.Password = "outra senha";
-            QVERIFY(p.SalvarArquivoJSON(proposal));
+            MakeDamaged(Damage::OtherPassword, proposal, questions);
         } else if (kind == QStringLiteral("text")) {
-            WriteAll(proposal, QByteArrayLiteral("não é uma proposta"));
+            MakeDamaged(Damage::PlainText, proposal, questions);
         } else if (kind == QStringLiteral("newer")) {
             Proposta p;
             FillThreeFactors(p);

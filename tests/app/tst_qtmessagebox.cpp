@@ -1,8 +1,8 @@
 #include "app/EventGuard.h"
 #include "app/QtMessageBox.h"
-#include "brdocs/MessageBox.h"
 #include "brdocs/Uvxfuncoesproposta.h"
 #include "rtl/Exceptions.h"
+#include "rtl/MessageBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

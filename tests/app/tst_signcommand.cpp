@@ -1,6 +1,7 @@
 // `ofertis --sign` and `ofertis --verify`: the program itself run without a
 // display, with certificates of a test CA (PKCS#12 files and a SoftHSM
 // token); each signature checked again by the openssl program.
+#include "DamagedFiles.h"
 #include "GuiTestMain.h"
 #include "HeadlessRun.h"
 #include "PdfText.h"
@@ -36,13 +37,11 @@ class TestSignCommand : public QObject
     QString Proposal(const QString& name, const QString& document)
     {
         const QString path = dir_.filePath(name);
-        Proposta p;
+        TvxLicitacaoTecnicaProposta_Dados p;
         FillThreeFactors(p);
         p.DocumentoFornecedor = document;
         p.NomeFornecedor = QStringLiteral("Fornecedora Çédula");
-        if (!Write(path, p))
-            qFatal("could not write %s", qPrintable(path));
-        return path;
+        return SaveProposal(path, p);
     }
 
     QString Pfx(const QString& base, const QStringList& otherNames, int from = -1, int to = 365)
@@ -210,7 +209,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         const QString proposal = folder.filePath(QStringLiteral("p.Ofertis"));
         if (document.isNull())
-            WriteAll(proposal, QByteArrayLiteral("não é uma proposta"));
+            MakeDamaged(Damage::PlainText, proposal, {});
         else
             QVERIFY(QFile::copy(Proposal(QStringLiteral("r.Ofertis"), document), proposal));
         const Outcome outcome =

@@ -1,6 +1,6 @@
 #include "GuiTestMain.h"
 #include "WindowFixture.h"
-#include "brdocs/MessageBox.h"
+#include "rtl/MessageBox.h"
 
 #include <QAccessible>
 #include <QAccessibleTableInterface>

@@ -21,13 +21,11 @@ class TestWindowCommandLine : public QObject
     QString Proposal(const QString& name, int versao = 1, int subVersao = 0)
     {
         const QString path = dir.filePath(name);
-        Proposta p;
+        TvxLicitacaoTecnicaProposta_Dados p;
         FillThreeFactors(p);
         p.Versao = versao;
         p.SubVersao = subVersao;
-        if (!Write(path, p))
-            qFatal("could not write %s", qPrintable(path));
-        return path;
+        return SaveProposal(path, p);
     }
 
     // What a file manager hands over when files are dragged.

@@ -1,6 +1,6 @@
 #include "GuiTestMain.h"
 #include "WindowFixture.h"
-#include "brdocs/MessageBox.h"
+#include "rtl/MessageBox.h"
 
 #include <QSignalSpy>
 
@@ -26,16 +26,14 @@ class TestWindowEdit : public QObject
     // A proposal of one factor whose rows have these maxima and scores.
     QString WriteRows(const QList<int>& maxima, const QList<int>& scores)
     {
-        Proposta p;
+        TvxLicitacaoTecnicaProposta_Dados p;
         FillHeader(p);
         for (int i = 0; i < maxima.size(); ++i)
             p.Respostas.Add(MakeQuestao(1, i + 1, QStringLiteral("Experiência"),
                                         QStringLiteral("Questão %1").arg(i + 1), maxima[i],
                                         scores.value(i)));
         const QString path = dir.filePath(QStringLiteral("edicao.Ofertis"));
-        if (!Write(path, p))
-            qFatal("could not write %s", qPrintable(path));
-        return path;
+        return SaveProposal(path, p);
     }
 
 private Q_SLOTS:

@@ -1,9 +1,10 @@
+#include "DamagedFiles.h"
 #include "GuiTestMain.h"
 #include "TestFiles.h"
 #include "WindowFixture.h"
 #include "app/PanelStatusBar.h"
-#include "brdocs/MessageBox.h"
 #include "model/ProposalSettings.h"
+#include "rtl/MessageBox.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -98,14 +99,17 @@ enum class AsNobody
 };
 
 // Writes a proposal as the model does: three questions, no supplier yet.
-void WriteProposal(const QString& path, const QByteArray& password = QByteArray())
+// The proposal the window opens: three factors of one question each.
+TvxLicitacaoTecnicaProposta_Dados Questions()
 {
-    Proposta p;
-    if (!password.isEmpty())
-        p.Zip.Password = password;
+    TvxLicitacaoTecnicaProposta_Dados p;
     FillThreeFactors(p, 1);
-    if (!p.SalvarArquivoJSON(path))
-        qFatal("could not write %s: %s", qPrintable(path), qPrintable(p.ErrorString()));
+    return p;
+}
+
+void WriteProposal(const QString& path)
+{
+    SaveProposal(path, Questions());
 }
 
 // Python's zipfile, an independent reader, refuses the password at once
@@ -249,7 +253,10 @@ class TestWindowErrors : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(!ProposalSettings::Password().isEmpty(), "no settings file"); }
+    void initTestCase()
+    {
+        QVERIFY2(!ProposalSettings::Load().password.isEmpty(), "no settings file");
+    }
 
     void failures_data()
     {
@@ -272,7 +279,7 @@ private Q_SLOTS:
         const QString folder = work.filePath(QStringLiteral("propostas"));
         QVERIFY(QDir().mkpath(folder));
         QString path = QDir(folder).filePath(QStringLiteral("proposta.Ofertis"));
-        const QByteArray password = ProposalSettings::Password();
+        const QByteArray password = ProposalSettings::Load().password;
 
         bool mounted = false;
         const auto unmount = qScopeGuard([&] {
@@ -301,7 +308,7 @@ private Q_SLOTS:
             ProposalSettings::SetSearchPaths(
                 {settings, QDir(etc).filePath(QStringLiteral("ofertis.conf"))});
             searchPathsSet = true;
-            QVERIFY(!ProposalSettings::Password().isEmpty());
+            QVERIFY(!ProposalSettings::Load().password.isEmpty());
             QVERIFY(QFile::remove(settings));
             cause = SettingsMissing({bin, etc});
             break;
@@ -311,22 +318,19 @@ private Q_SLOTS:
             // byte; an independent reader must see the refusal too.
             bool refused = false;
             for (int attempt = 0; attempt < 20 && !refused; ++attempt) {
-                WriteProposal(path, QByteArrayLiteral("outra-senha-123"));
+                MakeDamaged(Damage::OtherPassword, path, Questions());
                 refused = PythonRefusesPassword(path, password);
             }
             QVERIFY2(refused, "python3 did not refuse the password");
             cause = WrongPassword(path);
             break;
         }
-        case Case::Truncated: {
-            WriteProposal(path);
-            QByteArray bytes = ReadAll(path);
-            WriteAll(path, bytes.left(bytes.size() / 2));
+        case Case::Truncated:
+            MakeDamaged(Damage::Truncated, path, Questions());
             cause = Damaged(path);
             break;
-        }
         case Case::PlainText:
-            WriteAll(path, QByteArrayLiteral("Proposta técnica: isto é só um texto.\n"));
+            MakeDamaged(Damage::PlainText, path, Questions());
             cause = NotAProposal(path);
             break;
         case Case::FolderRemovedBeforeOpen:

@@ -30,15 +30,13 @@ QSettings UserSettings()
 QString WriteProposal(const QString& path, const QString& modalidade = QString(),
                       const QString& entidade = QString())
 {
-    Proposta p;
+    TvxLicitacaoTecnicaProposta_Dados p;
     FillThreeFactors(p, 1);
     if (!modalidade.isEmpty())
         p.DescricaoTipoLicitacao = modalidade;
     if (!entidade.isEmpty())
         p.DescricaoEntidade = entidade;
-    if (!p.SalvarArquivoJSON(path))
-        qFatal("could not write %s", qPrintable(path));
-    return path;
+    return SaveProposal(path, p);
 }
 
 QStringList RecentPaths(QMenu* menu)

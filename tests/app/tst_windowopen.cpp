@@ -1,7 +1,7 @@
 #include "GuiTestMain.h"
 #include "WindowFixture.h"
 #include "app/WindowTestHooks.h"
-#include "brdocs/MessageBox.h"
+#include "rtl/MessageBox.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -42,15 +42,13 @@ class TestWindowOpen : public QObject
     // The three-factor proposal with some scores, written to `name`.
     QString WriteThreeFactors(const QString& name)
     {
-        Proposta p;
+        TvxLicitacaoTecnicaProposta_Dados p;
         FillThreeFactors(p);
         p.Respostas.Items(0).PontuacaoFornecedor = 1; // factor 2
         p.Respostas.Items(3).PontuacaoFornecedor = 4; // factor 10
         p.Respostas.Items(5).PontuacaoFornecedor = 5; // factor 1
         const QString path = PathOf(name);
-        if (!Write(path, p))
-            qFatal("could not write %s", qPrintable(path));
-        return path;
+        return SaveProposal(path, p);
     }
 
 private Q_SLOTS:

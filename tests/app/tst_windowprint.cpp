@@ -84,7 +84,7 @@ class TestWindowPrint : public QObject
     // Factors 2, 10 and 1 in the file, a question with line breaks, a supplier.
     QString WriteProposal(const QString& name)
     {
-        Proposta p;
+        TvxLicitacaoTecnicaProposta_Dados p;
         FillThreeFactors(p, 3);
         p.DocumentoFornecedor = kCnpj;
         p.NomeFornecedor = QStringLiteral("Engenharia Ação Ltda.");
@@ -92,9 +92,7 @@ class TestWindowPrint : public QObject
             1, 4, QStringLiteral("Critério 1"),
             QStringLiteral("Equipe técnica:\r\n- engenheiro civil;\r\n- arquiteto."), 9, 4));
         const QString path = dir.filePath(name);
-        if (!Write(path, p))
-            qFatal("could not write %s", qPrintable(path));
-        return path;
+        return SaveProposal(path, p);
     }
 
     // Exports through the menu's action, the dialog answering `pdf`.
@@ -108,7 +106,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        QVERIFY2(!ProposalSettings::Password().isEmpty(), "no settings file");
+        QVERIFY2(!ProposalSettings::Load().password.isEmpty(), "no settings file");
     }
 
     void menuItemsUnderArquivoWhileAProposalIsOpen()

@@ -1,8 +1,8 @@
 #include "GuiTestMain.h"
 #include "TestFiles.h"
 #include "WindowFixture.h"
-#include "brdocs/MessageBox.h"
 #include "model/ProposalSettings.h"
+#include "rtl/MessageBox.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,7 +53,7 @@ class TestWindowSave : public QObject
     QString WriteProposal(const QString& name, const QString& documento = QString(),
                           const QString& nome = QString())
     {
-        Proposta p;
+        TvxLicitacaoTecnicaProposta_Dados p;
         FillHeader(p);
         p.DocumentoFornecedor = documento;
         p.NomeFornecedor = nome;
@@ -63,10 +63,7 @@ class TestWindowSave : public QObject
             MakeQuestao(1, 2, QStringLiteral("Experiência"), QStringLiteral("Equipe"), 5, 0));
         p.Respostas.Add(
             MakeQuestao(2, 1, QStringLiteral("Prazo"), QStringLiteral("Cronograma"), 8, 1));
-        const QString path = dir.filePath(name);
-        if (!Write(path, p))
-            qFatal("could not write %s", qPrintable(path));
-        return path;
+        return SaveProposal(dir.filePath(name), p);
     }
 
     // Posts a new score in the current row: something to save.
@@ -81,7 +78,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        QVERIFY2(!ProposalSettings::Password().isEmpty(), "no settings file");
+        QVERIFY2(!ProposalSettings::Load().password.isEmpty(), "no settings file");
     }
 
     // Each test of the save, in its order, with nothing written.
@@ -798,7 +795,7 @@ private Q_SLOTS:
                  QStringLiteral("['proposta.txt']\n529.982.247-25 Fornecedora São João 12\n"
                                 "[10, 0, 7]\n"));
 
-        const QString password = QString::fromLatin1(ProposalSettings::Password());
+        const QString password = QString::fromLatin1(ProposalSettings::Load().password);
         const ProgramResult unzip =
             Run(QStringLiteral("unzip"), {QStringLiteral("-p"), QStringLiteral("-P"), password,
                                           path, QStringLiteral("proposta.txt")});

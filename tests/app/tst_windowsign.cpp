@@ -11,7 +11,7 @@
 #include "app/FileDialog.h"
 #include "app/PanelStatusBar.h"
 #include "app/SignatureDialogs.h"
-#include "brdocs/MessageBox.h"
+#include "rtl/MessageBox.h"
 
 #include <QFileInfo>
 
@@ -91,14 +91,12 @@ class TestWindowSign : public QObject
 
     QString WriteProposal(const QString& name, const QString& document = kCpf)
     {
-        Proposta p;
+        TvxLicitacaoTecnicaProposta_Dados p;
         FillThreeFactors(p);
         p.DocumentoFornecedor = document;
         p.NomeFornecedor = QStringLiteral("Fornecedora Çédula");
         const QString path = dir_.filePath(name);
-        if (!Write(path, p))
-            qFatal("could not write %s", qPrintable(path));
-        return path;
+        return SaveProposal(path, p);
     }
 
     static QString Status(Window& w) { return w.Find<PanelStatusBar>("StatusBar")->PanelText(0); }

@@ -1,6 +1,6 @@
 #include "GuiTestMain.h"
 #include "WindowFixture.h"
-#include "brdocs/MessageBox.h"
+#include "rtl/MessageBox.h"
 
 #include <QDropEvent>
 #include <QMenu>
@@ -59,15 +59,13 @@ class TestWindowUndo : public QObject
     // 1, 0, 2, 0, 0, 0; the name "Empresa", no document.
     QString WriteProposal(const QString& name)
     {
-        Proposta p;
+        TvxLicitacaoTecnicaProposta_Dados p;
         FillThreeFactors(p);
         p.NomeFornecedor = QStringLiteral("Empresa");
         p.Respostas.Items(0).PontuacaoFornecedor = 1;
         p.Respostas.Items(2).PontuacaoFornecedor = 2;
         const QString path = dir.filePath(name);
-        if (!Write(path, p))
-            qFatal("could not write %s", qPrintable(path));
-        return path;
+        return SaveProposal(path, p);
     }
 
     // Opened, a CNPJ typed and saved: a clean window with one step behind it.

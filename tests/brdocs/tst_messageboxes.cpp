@@ -1,7 +1,7 @@
 #include "ScriptedMessageBox.h"
-#include "brdocs/MessageBox.h"
 #include "brdocs/Uvxfuncoesproposta.h"
 #include "rtl/Exceptions.h"
+#include "rtl/MessageBox.h"
 
 #include <QTest>
 
@@ -80,27 +80,16 @@ private Q_SLOTS:
         QCOMPARE(boxes.last().informative, QString());
     }
 
-    // A handler of the plain kind keeps working: it gets the box without
-    // its informative text, and the handler installed last is the one used.
-    void plainAndWholeBoxHandlers()
+    // One handler at a time sees the whole box; installing one returns the
+    // one it replaces, and none installed answers with the default button.
+    void oneHandlerSeesTheWholeBox()
     {
-        QStringList plain;
         QList<MessageBox::Box> whole;
-        MessageBox::SetHandler([&](const QString& text, const QString&, unsigned) {
-            plain << text;
-            return int(MessageBox::IdOk);
-        });
-        QCOMPARE(MessageBox::Show(MessageBox::Box{QStringLiteral("a"), QStringLiteral("c"), 0,
-                                                  QStringLiteral("causa")}),
-                 int(MessageBox::IdOk));
-        QCOMPARE(plain, QStringList{QStringLiteral("a")});
-
-        const MessageBox::BoxHandler previous =
-            MessageBox::SetBoxHandler([&](const MessageBox::Box& box) {
+        const MessageBox::Handler previous =
+            MessageBox::SetHandler([&](const MessageBox::Box& box) {
                 whole << box;
                 return int(MessageBox::IdNo);
             });
-        QVERIFY(previous); // the plain one, wrapped
         QCOMPARE(MessageBox::Show(QStringLiteral("b"), QStringLiteral("c"), MessageBox::YesNo),
                  int(MessageBox::IdNo));
         QCOMPARE(whole.size(), 1);
@@ -108,26 +97,18 @@ private Q_SLOTS:
         MessageBox::Show(MessageBox::Box{QStringLiteral("d"), QString(), 0, QStringLiteral("e")});
         QCOMPARE(whole.last().informative, QStringLiteral("e"));
 
-        // Put back: the plain one again.
-        MessageBox::SetBoxHandler(previous);
-        MessageBox::Show(QStringLiteral("f"), QString(), 0);
-        QCOMPARE(plain.last(), QStringLiteral("f"));
-        QCOMPARE(whole.size(), 2);
-
-        // The whole-box handler comes back from SetHandler as a plain one.
-        MessageBox::SetBoxHandler([&](const MessageBox::Box& box) {
-            whole << box;
-            return int(MessageBox::IdYes);
-        });
-        const MessageBox::Handler wrapped = MessageBox::SetHandler({});
-        QVERIFY(wrapped);
-        QCOMPARE(wrapped(QStringLiteral("g"), QString(), 0), int(MessageBox::IdYes));
+        const MessageBox::Handler mine = MessageBox::SetHandler(previous);
+        QVERIFY(mine);
+        QCOMPARE(mine(MessageBox::Box{QStringLiteral("g"), QString(), 0, QString()}),
+                 int(MessageBox::IdNo));
         QCOMPARE(whole.last().text, QStringLiteral("g"));
         // None installed: the default answer.
+        MessageBox::SetHandler({});
         QCOMPARE(MessageBox::Show(MessageBox::Box{QString(), QString(),
                                                   MessageBox::YesNo | MessageBox::DefaultButton2,
                                                   QString()}),
                  int(MessageBox::IdNo));
+        MessageBox::SetHandler(previous);
     }
 };
 

@@ -6,10 +6,10 @@
 #include "app/Application.h"
 #include "app/DraftActions.h"
 #include "app/PanelStatusBar.h"
-#include "brdocs/MessageBox.h"
 #include "draft/DraftSchedule.h"
 #include "draft/DraftStore.h"
 #include "draft/DraftWriter.h"
+#include "rtl/MessageBox.h"
 
 #include <QCryptographicHash>
 #include <QMenu>
@@ -34,9 +34,9 @@ const QStringList kRecoveryButtons = {QStringLiteral("Recuperar"), QStringLitera
 // shown under factors 1, 10 and 2 (row 1 last: Return there posts nothing).
 QString WriteProposal(const QString& path)
 {
-    Proposta p;
+    TvxLicitacaoTecnicaProposta_Dados p;
     FillThreeFactors(p);
-    return Write(path, p) ? path : QString();
+    return SaveProposal(path, p);
 }
 
 DraftActions* Drafts(Window& w)

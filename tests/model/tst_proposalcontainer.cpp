@@ -1,3 +1,4 @@
+#include "DamagedFiles.h"
 #include "Proposals.h"
 #include "TestFiles.h"
 #include "model/ProposalContainer.h"
@@ -18,15 +19,6 @@
 
 namespace {
 
-enum Damage
-{
-    MissingFile,
-    Folder,
-    PlainText,
-    Truncated,
-    OtherPassword,
-};
-
 // The error ReadEntry raised; none when it read the entry.
 std::optional<ProposalError> ReadError(ProposalContainer& container, const QString& path)
 {
@@ -46,7 +38,7 @@ std::optional<ProposalError> ReadError(ProposalContainer& container, const QStri
 void WriteEntries(const QString& path, const std::vector<std::pair<QString, QByteArray>>& entries)
 {
     ZipArchiver zip;
-    zip.Password = ProposalSettings::Password();
+    zip.Password = ProposalSettings::Load().password;
     zip.FileName = path;
     zip.OpenArchive(ZipArchiver::ModeCreate);
     for (const auto& [name, bytes] : entries) {
@@ -79,12 +71,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("damage");
         QTest::addColumn<int>("cause");
-        QTest::newRow("missing file") << int(MissingFile) << int(ProposalFailure::Storage);
-        QTest::newRow("a folder") << int(Folder) << int(ProposalFailure::Storage);
-        QTest::newRow("plain text") << int(PlainText) << int(ProposalFailure::NotAProposal);
-        QTest::newRow("truncated") << int(Truncated) << int(ProposalFailure::Damaged);
+        QTest::newRow("missing file") << int(Damage::Missing) << int(ProposalFailure::Storage);
+        QTest::newRow("a folder") << int(Damage::Folder) << int(ProposalFailure::Storage);
+        QTest::newRow("plain text") << int(Damage::PlainText) << int(ProposalFailure::NotAProposal);
+        QTest::newRow("truncated") << int(Damage::Truncated) << int(ProposalFailure::Damaged);
         QTest::newRow("other password")
-            << int(OtherPassword) << int(ProposalFailure::WrongPassword);
+            << int(Damage::OtherPassword) << int(ProposalFailure::WrongPassword);
     }
 
     void causeOfEachFailure()
@@ -96,34 +88,14 @@ private Q_SLOTS:
         ProposalContainer container;
         const TvxLicitacaoTecnicaProposta_Dados data = EveryMemberDistinct();
         std::optional<ProposalError> error;
-        switch (Damage(damage)) {
-        case MissingFile:
-            break;
-        case Folder:
-            path = dir.path();
-            break;
-        case PlainText:
-            WriteAll(path, QByteArrayLiteral("não é uma proposta"));
-            break;
-        case Truncated: {
-            QVERIFY(!container.Save(path, data));
-            const QByteArray bytes = ReadAll(path);
-            WriteAll(path, bytes.left(bytes.size() / 2));
-            break;
-        }
-        case OtherPassword: {
-            // The check byte of the encryption header is random: one file in
-            // 256 passes it and fails later, as damaged.
-            ProposalContainer other;
-            other.Password = QByteArrayLiteral("outra-senha-123");
-            for (int attempt = 0; attempt < 20; ++attempt) {
-                QVERIFY(!other.Save(path, data));
-                error = ReadError(container, path);
-                if (error && error->Cause != ProposalFailure::Damaged)
-                    break;
-            }
-            break;
-        }
+        // The check byte of the encryption header is random: one file in 256
+        // keyed with another password passes it and fails later, as damaged.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            MakeDamaged(Damage(damage), path, data);
+            error = ReadError(container, path);
+            if (Damage(damage) != Damage::OtherPassword || !error ||
+                error->Cause != ProposalFailure::Damaged)
+                break;
         }
         if (!error)
             error = ReadError(container, path);

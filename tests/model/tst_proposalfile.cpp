@@ -1,4 +1,5 @@
-#include "ProposalFixtures.h"
+#include "DamagedFiles.h"
+#include "Proposals.h"
 #include "TestFiles.h"
 #include "ZipLayout.h"
 #include "model/ProposalSettings.h"
@@ -13,7 +14,6 @@
 
 #include <zlib.h>
 
-using namespace fixtures;
 using Model = TvxLicitacaoTecnicaProposta;
 
 namespace {
@@ -28,7 +28,7 @@ QStringList FilesIn(const QString& folder)
 // An archive with one entry, written with the given password (the one of the
 // settings by default).
 void WriteArchive(const QString& path, const QString& name, const QByteArray& content,
-                  const QByteArray& password = ProposalSettings::Password())
+                  const QByteArray& password = ProposalSettings::Load().password)
 {
     ZipArchiver zip;
     zip.Password = password;
@@ -44,7 +44,7 @@ void WriteArchive(const QString& path, const QString& name, const QByteArray& co
 QByteArray ReadEntry(const QString& path)
 {
     ZipArchiver zip;
-    zip.Password = ProposalSettings::Password();
+    zip.Password = ProposalSettings::Load().password;
     zip.FileName = path;
     zip.OpenArchive(ZipArchiver::ModeRead);
     QBuffer stream;
@@ -84,25 +84,16 @@ QByteArray DocumentedEntry(const QString& json)
     return Bom + text.toUtf8() + "\r\n";
 }
 
-enum OpenDamage
-{
-    MissingPath,
-    DirectoryPath,
-    EmptyFile,
-    NotZip,
-    TruncatedArchive,
-    WrongPassword,
-    MissingEntry,
-    DamagedEntry,
-};
-
 } // namespace
 
 class TestProposalFile : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(!ProposalSettings::Password().isEmpty(), "no settings file"); }
+    void initTestCase()
+    {
+        QVERIFY2(!ProposalSettings::Load().password.isEmpty(), "no settings file");
+    }
 
     // Every row of the container table, field by field, on the written bytes.
     void savedFileHeaders()
@@ -214,7 +205,7 @@ private Q_SLOTS:
                                  QByteArray::number(entry.size()) + "\nNone\n");
         QCOMPARE(ReadAll(extracted), entry);
 
-        const QString password = QString::fromLatin1(ProposalSettings::Password());
+        const QString password = QString::fromLatin1(ProposalSettings::Load().password);
         const ProgramResult list = Run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), path});
         QVERIFY2(list.ok, qPrintable(list.error));
         QCOMPARE(list.out, QByteArray("proposta.txt\n"));
@@ -480,14 +471,14 @@ private Q_SLOTS:
     void openFailuresLeaveTheModel_data()
     {
         QTest::addColumn<int>("damage");
-        QTest::newRow("missing path") << int(MissingPath);
-        QTest::newRow("directory") << int(DirectoryPath);
-        QTest::newRow("empty file") << int(EmptyFile);
-        QTest::newRow("not a ZIP archive") << int(NotZip);
-        QTest::newRow("truncated archive") << int(TruncatedArchive);
-        QTest::newRow("wrong password") << int(WrongPassword);
-        QTest::newRow("no entry proposta.txt") << int(MissingEntry);
-        QTest::newRow("damaged entry") << int(DamagedEntry);
+        QTest::newRow("missing path") << int(Damage::Missing);
+        QTest::newRow("directory") << int(Damage::Folder);
+        QTest::newRow("empty file") << int(Damage::Empty);
+        QTest::newRow("not a ZIP archive") << int(Damage::Document);
+        QTest::newRow("truncated archive") << int(Damage::Truncated);
+        QTest::newRow("wrong password") << int(Damage::OtherPassword);
+        QTest::newRow("no entry proposta.txt") << int(Damage::NoEntry);
+        QTest::newRow("damaged entry") << int(Damage::FlippedByte);
     }
 
     void openFailuresLeaveTheModel()
@@ -497,37 +488,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("p.Ofertis"));
         Model saved;
         FillLarge(saved, 200);
-        const QByteArray document = Bom + saved.GetJSON().toUtf8() + "\r\n";
-        switch (OpenDamage(damage)) {
-        case MissingPath:
-            break;
-        case DirectoryPath:
-            QVERIFY(QDir().mkpath(path));
-            break;
-        case EmptyFile:
-            WriteAll(path, QByteArray());
-            break;
-        case NotZip:
-            WriteAll(path, document);
-            break;
-        case TruncatedArchive:
-            QVERIFY(saved.SalvarArquivoJSON(path));
-            WriteAll(path, ReadAll(path).chopped(30));
-            break;
-        case WrongPassword:
-            WriteArchive(path, QStringLiteral("proposta.txt"), document, "outra senha");
-            break;
-        case MissingEntry:
-            WriteArchive(path, QStringLiteral("proposta.json"), document);
-            break;
-        case DamagedEntry: {
-            QVERIFY(saved.SalvarArquivoJSON(path));
-            QByteArray bytes = ReadAll(path);
-            bytes[200] = char(bytes[200] ^ 0x10);
-            WriteAll(path, bytes);
-            break;
-        }
-        }
+        MakeDamaged(Damage(damage), path, saved.Dados());
 
         Model model;
         FillTricky(model);
@@ -615,7 +576,8 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("p.Ofertis"));
         const QByteArray content =
             Bom + "{\"Versao\":1,\"NomeFornecedor\":\"" + nome + "\",\"respostas\":[]}\r\n";
-        WriteArchive(path, name, content, encrypted ? ProposalSettings::Password() : QByteArray());
+        WriteArchive(path, name, content,
+                     encrypted ? ProposalSettings::Load().password : QByteArray());
         Model model;
         QVERIFY(model.AbrirArquivoJSON(path));
         QCOMPARE(model.NomeFornecedor, expected);

@@ -1,4 +1,4 @@
-#include "ProposalFixtures.h"
+#include "Proposals.h"
 #include "json/JsonDocument.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
 #include "rtl/Exceptions.h"
@@ -8,7 +8,6 @@
 
 #include <limits>
 
-using namespace fixtures;
 using Model = TvxLicitacaoTecnicaProposta;
 
 namespace {
@@ -135,7 +134,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, written);
         Model model;
-        Questao question;
+        TvxLicitacaoTecnicaProposta_Questao question;
         if (member == QLatin1String("DescricaoQuestao"))
             question.DescricaoQuestao = text;
         else if (member == QLatin1String("DescricaoFator"))

@@ -49,16 +49,16 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
         file.close();
-        QCOMPARE(ProposalSettings::ReadPassword(path), expected);
+        QCOMPARE(ProposalSettings::Read(path).password, expected);
     }
 
     void missingFileGivesNoPassword()
     {
         QTemporaryDir dir;
-        QCOMPARE(ProposalSettings::ReadPassword(dir.filePath(QStringLiteral("nao.conf"))),
+        QCOMPARE(ProposalSettings::Read(dir.filePath(QStringLiteral("nao.conf"))).password,
                  QByteArray());
-        QCOMPARE(ProposalSettings::ReadPassword(dir.path()), QByteArray());
-        QCOMPARE(ProposalSettings::ReadPassword(QString()), QByteArray());
+        QCOMPARE(ProposalSettings::Read(dir.path()).password, QByteArray());
+        QCOMPARE(ProposalSettings::Read(QString()).password, QByteArray());
     }
 
     // Why there is no password, never the password itself.
@@ -69,13 +69,15 @@ private Q_SLOTS:
         const auto quoted = [](const QString& p) {
             return QLatin1Char('"') + QDir::toNativeSeparators(p) + QLatin1Char('"');
         };
-        QCOMPARE(ProposalSettings::ReadPassword(path), QByteArray());
-        QCOMPARE(ProposalSettings::ErrorString(),
+        ProposalSettings settings = ProposalSettings::Read(path);
+        QCOMPARE(settings.password, QByteArray());
+        QCOMPARE(settings.passwordMissing,
                  QStringLiteral("O arquivo de configuração do Ofertis não pôde ser lido. O "
                                 "arquivo %1 não existe.")
                      .arg(quoted(path)));
-        QCOMPARE(ProposalSettings::ReadPassword(dir.path()), QByteArray());
-        QCOMPARE(ProposalSettings::ErrorString(),
+        settings = ProposalSettings::Read(dir.path());
+        QCOMPARE(settings.password, QByteArray());
+        QCOMPARE(settings.passwordMissing,
                  QStringLiteral("O arquivo de configuração do Ofertis não pôde ser lido. %1 é uma "
                                 "pasta, não um arquivo.")
                      .arg(quoted(dir.path())));
@@ -84,8 +86,9 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[Proposta]\nSenha=\n");
         file.close();
-        QCOMPARE(ProposalSettings::ReadPassword(path), QByteArray());
-        QCOMPARE(ProposalSettings::ErrorString(),
+        settings = ProposalSettings::Read(path);
+        QCOMPARE(settings.password, QByteArray());
+        QCOMPARE(settings.passwordMissing,
                  QStringLiteral("O arquivo de configuração %1 não tem a senha dos arquivos de "
                                 "proposta (a chave Senha da seção [Proposta]).")
                      .arg(quoted(path)));
@@ -93,24 +96,50 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("[Proposta]\nSenha=segredo-42\n");
         file.close();
-        QCOMPARE(ProposalSettings::ReadPassword(path), QByteArray("segredo-42"));
-        QCOMPARE(ProposalSettings::ErrorString(), QString());
+        settings = ProposalSettings::Read(path);
+        QCOMPARE(settings.password, QByteArray("segredo-42"));
+        QCOMPARE(settings.passwordMissing, QString());
 
         // None found: the folders searched.
         const QString other = dir.filePath(QStringLiteral("outra"));
         ProposalSettings::SetSearchPaths({dir.filePath(QStringLiteral("a/ofertis.conf")),
                                           other + QStringLiteral("/ofertis.conf")});
-        QCOMPARE(ProposalSettings::Password(), QByteArray());
-        QCOMPARE(ProposalSettings::ErrorString(),
+        settings = ProposalSettings::Load();
+        QCOMPARE(settings.password, QByteArray());
+        QCOMPARE(settings.passwordMissing,
                  QStringLiteral("O arquivo de configuração ofertis.conf, que guarda a senha dos "
                                 "arquivos de proposta, não foi encontrado. Pastas procuradas: "
                                 "%1, %2.")
                      .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("a"))),
                           QDir::toNativeSeparators(other)));
-        QVERIFY(!ProposalSettings::ErrorString().contains(QStringLiteral("segredo")));
+        QVERIFY(!settings.passwordMissing.contains(QStringLiteral("segredo")));
         ProposalSettings::SetSearchPaths({});
-        QVERIFY(!ProposalSettings::Password().isEmpty());
-        QCOMPARE(ProposalSettings::ErrorString(), QString());
+        settings = ProposalSettings::Load();
+        QVERIFY(!settings.password.isEmpty());
+        QCOMPARE(settings.passwordMissing, QString());
+    }
+
+    // The signature's settings, read with the password in the same pass: a
+    // Windows path kept as written, the first of two keys, names in any case.
+    void signatureSettings()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ofertis.conf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Proposta]\nSenha=x\n[assinatura]\n  modulopkcs11 = C:\\Token\\p11.dll \n"
+                   "Raizes=/raizes\nRaizes=outra\nLCRs=/lcr\nBaixarLCR=Sim\n");
+        file.close();
+        const ProposalSettings settings = ProposalSettings::Read(path);
+        QCOMPARE(settings.password, QByteArray("x"));
+        QCOMPARE(settings.pkcs11Module, QStringLiteral("C:\\Token\\p11.dll"));
+        QCOMPARE(settings.rootsFolder, QStringLiteral("/raizes"));
+        QCOMPARE(settings.crlFolder, QStringLiteral("/lcr"));
+        QVERIFY(settings.downloadCrl);
+        const ProposalSettings none = ProposalSettings::Read(dir.filePath(QStringLiteral("x")));
+        QCOMPARE(none.pkcs11Module, QString());
+        QCOMPARE(none.rootsFolder, QString());
+        QVERIFY(!none.downloadCrl);
     }
 
     void searchedBesideTheProgramThenInstalled()
@@ -134,7 +163,7 @@ private Q_SLOTS:
     void shippedSettingsGiveTheModelItsPassword()
     {
         QCOMPARE(ProposalSettings::FindFile(), ProposalSettings::SearchPaths()[0]);
-        const QByteArray password = ProposalSettings::Password();
+        const QByteArray password = ProposalSettings::Load().password;
         QVERIFY(!password.isEmpty());
         const TvxLicitacaoTecnicaProposta model;
         QCOMPARE(model.Zip.Password, password);

@@ -1,6 +1,6 @@
 // A save killed at any moment leaves the earlier proposal or the new one,
 // whole, and nothing else in the folder.
-#include "ProposalFixtures.h"
+#include "Proposals.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
 
 #include <QCoreApplication>
@@ -16,8 +16,6 @@
 #include <cstdio>
 #include <cstring>
 
-using fixtures::MakeQuestao;
-
 namespace {
 
 constexpr int kQuestions = 25000;
@@ -25,7 +23,7 @@ const char kChildArgument[] = "--salvar-filho";
 
 void FillLarge(TvxLicitacaoTecnicaProposta& model, const QString& nome)
 {
-    fixtures::FillExample(model);
+    FillExample(model);
     model.NomeFornecedor = nome;
     model.Respostas.Clear();
     for (int i = 0; i < kQuestions; ++i)

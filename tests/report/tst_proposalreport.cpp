@@ -2,7 +2,9 @@
 // its PDF by poppler's pdftotext, as a person reads the page.
 #include "GuiTestMain.h"
 #include "PdfText.h"
+#include "Proposals.h"
 #include "TestFiles.h"
+#include "document/OpenProposal.h"
 #include "report/ReportPdf.h"
 
 #include <QDir>
@@ -389,20 +391,22 @@ private Q_SLOTS:
         QVERIFY(Squeezed(layout).contains(QStringLiteral("Página 1 de 1")));
     }
 
+    // The fingerprint the record prints is the file's sha256sum.
     void fileFingerprintEqualsSha256sum()
     {
-        const QString path = dir.filePath(QStringLiteral("bytes.bin"));
-        QByteArray bytes;
-        for (int i = 0; i < 100000; ++i)
-            bytes += char(i * 7 % 251);
-        WriteAll(path, bytes);
+        const QString path = dir.filePath(QStringLiteral("bytes.Ofertis"));
+        TvxLicitacaoTecnicaProposta model;
+        model.Dados() = EveryMemberDistinct();
+        QVERIFY2(model.SalvarArquivoJSON(path), qPrintable(model.ErrorString()));
         const ProgramResult sum = Run(QStringLiteral("sha256sum"), {path});
         QVERIFY2(sum.ok, qPrintable(sum.error));
         const QString expected = QString::fromLatin1(sum.out.left(64));
-        QCOMPARE(ProposalReport::FileFingerprint(path).value_or(QString()), expected);
-        QString error;
-        QVERIFY(!ProposalReport::FileFingerprint(dir.filePath(QStringLiteral("none")), &error));
-        QVERIFY(!error.isEmpty());
+        OpenProposal proposal;
+        QVERIFY(proposal.Open(path));
+        QCOMPARE(ProposalReport::Of(proposal).sha256, expected);
+        OpenProposal none;
+        QVERIFY(!none.Open(dir.filePath(QStringLiteral("none"))));
+        QVERIFY(!none.ErrorString().isEmpty());
     }
 
     void nothingHalfWrittenIsLeft()

@@ -1,10 +1,10 @@
 #include "ScriptedMessageBox.h"
 
-#include "brdocs/MessageBox.h"
+#include "rtl/MessageBox.h"
 
 ScriptedMessageBox::ScriptedMessageBox()
 {
-    MessageBox::SetBoxHandler([this](const MessageBox::Box& box) {
+    MessageBox::SetHandler([this](const MessageBox::Box& box) {
         boxes_.append({box.text, box.caption, box.flags, box.informative, box.buttons});
         if (answers_.empty())
             return MessageBox::DefaultAnswer(box.flags);
@@ -16,5 +16,5 @@ ScriptedMessageBox::ScriptedMessageBox()
 
 ScriptedMessageBox::~ScriptedMessageBox()
 {
-    MessageBox::SetBoxHandler({});
+    MessageBox::SetHandler({});
 }

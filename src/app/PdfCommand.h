@@ -3,8 +3,9 @@
 #include <QString>
 
 // `ofertis --pdf PROPOSTA.Ofertis SAIDA.pdf`: the proposal's PDF written
-// without a display and without a window.
-namespace PdfExport {
+// without a display and without a window, through the open proposal and the
+// record the window's "Exportar PDF…" writes.
+namespace PdfCommand {
 
 // The headless run: an application object on Qt's offscreen platform, then
 // the PDF of `proposta` written at `saida`. Returns the exit code: 0, or 1 when
@@ -18,4 +19,4 @@ int RunHeadless(int argc, char** argv, const QString& proposta, const QString& s
 // reason for an output that cannot be written. Needs a QGuiApplication.
 int Export(const QString& proposta, const QString& saida);
 
-} // namespace PdfExport
+} // namespace PdfCommand

@@ -2,8 +2,10 @@
 
 #include <QString>
 
-// The headless signature jobs of the command line. Each returns the exit
-// code: 0, or 1 with the cause on standard error.
+// The headless signature jobs of the command line, through the open proposal
+// and the checks the window's "Assinar digitalmente…" and "Verificar
+// assinatura…" use. Each returns the exit code: 0, or 1 with the cause on
+// standard error.
 namespace SignCommand {
 
 struct SignJob

@@ -1,72 +1,50 @@
-#include "report/PdfExport.h"
+#include "app/PdfCommand.h"
 
+#include "app/CommandOutput.h"
+#include "document/OpenProposal.h"
 #include "model/ProposalMessages.h"
-#include "model/ProposalVersion.h"
-#include "model/Uvxlicitacaotecnicaproposta.h"
 #include "report/ProposalReport.h"
 #include "report/ReportPdf.h"
-#include "sign/SignatureVerifier.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 
-#include <cstdio>
-
-namespace PdfExport {
+namespace PdfCommand {
 namespace {
-
-int Fail(const QString& message)
-{
-    std::fputs((message + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
-    return 1;
-}
 
 // Standard error carries the export's own reasons only: Qt's notes about the
 // missing desktop session (no runtime folder, no display) are dropped.
 void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fputs((qFormatLogMessage(type, context, message) + QLatin1Char('\n'))
-                       .toLocal8Bit()
-                       .constData(),
-                   stderr);
+        CommandOutput::Error(qFormatLogMessage(type, context, message));
 }
 
 } // namespace
 
 int Export(const QString& proposta, const QString& saida)
 {
+    using CommandOutput::Fail;
     try {
         if (ProposalReport::ReplacesProposal(saida, proposta))
             return Fail(QStringLiteral("O PDF não pode substituir o arquivo da proposta: ") +
                         saida);
 
         // The window's text, then why, as the window's box shows it.
-        TvxLicitacaoTecnicaProposta modelo;
-        if (!modelo.AbrirArquivoJSON(proposta))
-            return Fail(ProposalMessages::OpenFailed() + QLatin1Char('\n') + modelo.ErrorString());
-        if (modelo.Zip.Restored)
-            std::fputs((QStringLiteral("Uma gravação interrompida de %1 foi desfeita: o arquivo "
-                                       "voltou ao conteúdo anterior.\n")
-                            .arg(proposta))
-                           .toLocal8Bit()
-                           .constData(),
-                       stderr);
-        if (ProposalVersion::IsNewer(modelo.Versao, modelo.SubVersao))
+        OpenProposal proposal;
+        if (!proposal.Open(proposta))
+            return Fail(ProposalMessages::OpenFailed() + QLatin1Char('\n') +
+                        proposal.ErrorString());
+        if (proposal.Restored())
+            CommandOutput::Error(ProposalMessages::SaveUndone(proposta));
+        if (proposal.Outdated())
             return Fail(ProposalMessages::Outdated());
 
-        ProposalReport::Document documento = ProposalReport::FromModel(modelo);
-        documento.fileName = QFileInfo(proposta).fileName();
-        // The fingerprint of the very bytes that were read and shown.
-        documento.sha256 = QString::fromLatin1(modelo.Zip.Identity.sha256.toHex());
-        documento.draft = false;
+        // What was read, with the fingerprint of those very bytes and what
+        // the signature says of them.
+        ProposalReport::Document documento = ProposalReport::Of(proposal);
         documento.generatedAt = QDateTime::currentDateTime();
-        const SignatureVerifier::RecordLine assinatura = SignatureVerifier::ForRecord(proposta);
-        documento.signature = assinatura.text;
-        documento.signatureValid = assinatura.valid;
         QString erro;
         if (!ProposalReport::WritePdf(documento, saida, &erro))
             return Fail(QStringLiteral("Não foi possível gravar o PDF em %1: %2").arg(saida, erro));
@@ -94,4 +72,4 @@ int RunHeadless(int argc, char** argv, const QString& proposta, const QString& s
     return Export(proposta, saida);
 }
 
-} // namespace PdfExport
+} // namespace PdfCommand

@@ -1,4 +1,4 @@
-#include "sign/SecretInput.h"
+#include "app/SecretInput.h"
 
 #include <QtGlobal>
 
