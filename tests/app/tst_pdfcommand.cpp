@@ -211,7 +211,8 @@ private Q_SLOTS:
         outcome = Ofertis(
             {QStringLiteral("--pdf"), proposal, folder.filePath(QStringLiteral("pasta.pdf"))});
         QCOMPARE(outcome.code, 1);
-        QVERIFY(!outcome.err.isEmpty());
+        QVERIFY2(outcome.err.startsWith(QStringLiteral("Não foi possível gravar o PDF em ")),
+                 qPrintable(outcome.err));
         QVERIFY(QFileInfo(folder.filePath(QStringLiteral("pasta.pdf"))).isDir());
 
         // The proposal itself.

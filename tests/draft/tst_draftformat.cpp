@@ -339,7 +339,9 @@ private Q_SLOTS:
         FileError error;
         QVERIFY(!DraftStore::Write(QStringLiteral("/tmp/a.Ofertis"), SampleBytes(), &error));
         QCOMPARE(error.cause, FileFailure::FolderMissing);
-        QVERIFY(!error.Message().isEmpty());
+        QCOMPARE(
+            error.Message(),
+            QStringLiteral("A pasta \"%1/data/ofertis/rascunhos\" não existe mais.").arg(blocker));
         qint64 owner = 0;
         const ProposalLock lock = ProposalLock::Take(QStringLiteral("/tmp/a.Ofertis"), &owner);
         QVERIFY(!lock.Held());
