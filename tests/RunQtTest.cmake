@@ -9,6 +9,7 @@
 # "[ofertis] skipped", which the test's SKIP_REGULAR_EXPRESSION turns into
 # "Skipped" in CTest's summary. A program that failed is reported as failed,
 # whatever it skipped.
+
 # Everything after the script's own path is the command.
 set(command)
 set(script_at -1)
@@ -44,10 +45,12 @@ if(totals)
     string(REGEX REPLACE ".* ([0-9]+) skipped" "\\1" skipped "${totals}")
 endif()
 # (Semicolons would split CMake's list of them.)
-string(REPLACE ";" "," listed "${output}")
-string(REGEX MATCHALL "SKIP   : [^\n]*" skips "${listed}")
+string(REPLACE ";" "," plain "${output}")
+string(REGEX MATCHALL "SKIP   : [^\n]*" skips "${plain}")
 if(NOT skipped GREATER 0)
     set(skips)
+elseif(NOT skips)
+    set(skips "SKIP   : ${skipped} skipped (see the output above)")
 endif()
 
 # The locale and the time zone the run is under: on a machine without them,
