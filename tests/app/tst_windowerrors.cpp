@@ -215,7 +215,8 @@ QString CannotRunAsNobody()
     return {};
 }
 
-// Runs the test function asChild of this program as the user nobody.
+// Runs the current row of `unprivileged` in this program as the user nobody,
+// which there does `action` on `file` (RunChild).
 ChildResult RunAsNobody(const QString& action, const QString& file, qint64 sizeLimit = 0)
 {
     ChildResult result;
@@ -226,7 +227,8 @@ ChildResult RunAsNobody(const QString& action, const QString& file, qint64 sizeL
         environment.insert(QStringLiteral("OFERTIS_CHILD_FSIZE"), QString::number(sizeLimit));
     QProcess child;
     child.setProcessEnvironment(environment);
-    child.start(Setpriv(), AsNobodyArguments({QStringLiteral("asChild")}));
+    child.start(Setpriv(), AsNobodyArguments({QStringLiteral("unprivileged:") +
+                                              QString::fromUtf8(QTest::currentDataTag())}));
     child.waitForFinished(120000);
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
     result.output = out + QString::fromLocal8Bit(child.readAllStandardError());
@@ -453,6 +455,8 @@ private Q_SLOTS:
     void unprivileged()
     {
         QFETCH(int, kind);
+        if (!qEnvironmentVariableIsEmpty("OFERTIS_CHILD_ACTION"))
+            return RunChild();
         const QString why = CannotRunAsNobody();
         if (!why.isEmpty())
             QSKIP(qPrintable(QStringLiteral("skipped, needs an unprivileged user: ") + why));
@@ -545,12 +549,12 @@ private Q_SLOTS:
         QCOMPARE(ReadAll(path), before);
     }
 
-    // Run by `unprivileged` as another user; does nothing otherwise.
-    void asChild()
+private:
+    // What `unprivileged` runs as another user: the action on the file, the
+    // boxes shown and the status line printed for the parent.
+    void RunChild()
     {
         const QString action = qEnvironmentVariable("OFERTIS_CHILD_ACTION");
-        if (action.isEmpty())
-            QSKIP("run by the test `unprivileged` only");
         const QString path = qEnvironmentVariable("OFERTIS_CHILD_FILE");
         const qint64 limitBytes = qEnvironmentVariableIntValue("OFERTIS_CHILD_FSIZE");
         Window w;
