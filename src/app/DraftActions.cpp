@@ -11,6 +11,7 @@
 #include "draft/DraftSchedule.h"
 #include "draft/DraftStore.h"
 #include "draft/DraftWriter.h"
+#include "file/SafeFile.h"
 #include "model/AnswersTable.h"
 #include "rtl/MessageBox.h"
 #include "rtl/ScopeGuard.h"
@@ -242,6 +243,16 @@ void DraftActions::Closed(bool discarded)
     lock_.Release();
 }
 
+void DraftActions::Forget(const DraftStore::Entry& entry)
+{
+    writer_->Remove(entry.draft->file);
+    // A draft whose name is not its file's (copied, or kept from another
+    // folder's path) goes by the name it was listed under, or it would be
+    // offered again at every start.
+    if (DraftStore::PathFor(entry.draft->file) != entry.path)
+        SafeFile::Remove(entry.path);
+}
+
 void DraftActions::RecoverOrphans()
 {
     int offered = 0;
@@ -270,7 +281,7 @@ void DraftActions::RecoverOrphans()
                        QStringLiteral("Manter")};
         const int answer = MessageBox::Show(box);
         if (answer == MessageBox::IdNo) {
-            writer_->Remove(draft.file);
+            Forget(entry);
             continue;
         }
         if (answer != MessageBox::IdYes)
@@ -291,7 +302,7 @@ void DraftActions::RecoverOrphans()
         ApplyAndReport(draft);
         // Its values now live in the window, kept by the chosen file's draft.
         WriteDraft();
-        writer_->Remove(draft.file);
+        Forget(entry);
         // The window holds one proposal: the others wait for another time.
         return;
     }

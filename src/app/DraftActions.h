@@ -12,6 +12,9 @@ class ProposalWindow;
 class QAction;
 class QMenu;
 struct FileError;
+namespace DraftStore {
+struct Entry;
+}
 
 // The window's drafts: unsaved changes kept aside while the user works,
 // offered back when the proposal is opened again, and the lock that keeps a
@@ -57,6 +60,8 @@ public:
     QStringList Apply(const Draft& draft);
 
 private:
+    // Removes a listed orphan draft, under its file's name and its own.
+    void Forget(const DraftStore::Entry& entry);
     void WriteDraft();
     void WriteFailed(const FileError& error);
     void OfferRecovery(const Draft& draft);

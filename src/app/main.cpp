@@ -10,12 +10,14 @@
 #include "rtl/Exceptions.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_WIN
 #include <fcntl.h>
@@ -114,6 +116,21 @@ QStringList Arguments(int argc, char** argv)
 }
 #endif
 
+// The first argument whose bytes the system's encoding does not carry exactly
+// (a file name that is not UTF-8): read as text it would name another file.
+// Windows hands the arguments over as UTF-16, always exact.
+std::optional<QString> UndecodableArgument([[maybe_unused]] int argc, [[maybe_unused]] char** argv)
+{
+#ifndef Q_OS_WIN
+    for (int i = 1; i < argc; ++i) {
+        const QString text = QString::fromLocal8Bit(argv[i]);
+        if (QFile::encodeName(text) != QByteArray(argv[i]))
+            return text;
+    }
+#endif
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -125,6 +142,13 @@ int main(int argc, char** argv)
     Process::DisableCoreDumps();
     // The command line first, with no application object: --help, --version
     // and a wrong line need no display.
+    if (const std::optional<QString> undecodable = UndecodableArgument(argc, argv)) {
+        Print(stderr, QStringLiteral("ofertis: o argumento \"%1\" tem bytes que não são texto "
+                                     "UTF-8; um arquivo com esse nome não pode ser lido nem "
+                                     "gravado com o nome exato. Renomeie-o e tente de novo.\n")
+                          .arg(*undecodable));
+        return CommandLine::kExitUsage;
+    }
     const CommandLine line = CommandLine::Parse(Arguments(argc, argv));
     switch (line.action) {
     case CommandLine::Action::Help:

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QUrl>
 
 using namespace window;
@@ -302,6 +303,34 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), out);
         QCOMPARE(QString::fromUtf8(process.readAllStandardError()), err);
         QCOMPARE(process.exitCode(), exitCode);
+    }
+
+    // A name that is not UTF-8 is refused whole: read as text, it would
+    // name another file, and the output would go under another name.
+    void nameThatIsNotTextIsRefused()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Windows hands the arguments over as UTF-16");
+#else
+        const QTemporaryDir work;
+        QVERIFY(work.isValid());
+        QProcess process;
+        process.setWorkingDirectory(work.path());
+        // The shell passes the bytes as they are; QProcess would encode them.
+        process.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("exec \"$0\" --pdf \"$(printf 'x\\377.Ofertis')\" "
+                                      "\"$(printf 'sa\\351da.pdf')\""),
+                       Program()});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 2);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(err.startsWith(QStringLiteral("ofertis: o argumento \"x\uFFFD.Ofertis\" tem "
+                                               "bytes que não são texto UTF-8")),
+                 qPrintable(err));
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList());
+#endif
     }
 
 private:

@@ -460,6 +460,37 @@ private Q_SLOTS:
         QCOMPARE(w.boxes.boxes()[0].text,
                  QStringLiteral("Não há rascunhos de propostas que não existem mais."));
     }
+
+    // An orphan draft kept under a name that is not its file's (copied from
+    // another machine, say) goes when discarded, and is not offered again.
+    void discardedOrphanUnderAnotherName()
+    {
+        const QString gone = Proposal("renomeado.Ofertis");
+        {
+            Window first;
+            first.Open(gone);
+            TypeScore(first, 4, QStringLiteral("3"));
+            WriteDraftNow(first);
+        }
+        const QString canonical = DraftStore::CanonicalPath(gone);
+        QVERIFY(QFile::remove(gone));
+        const QString renamed = DraftStore::Folder() + QStringLiteral("/copiado.rascunho");
+        QVERIFY(QFile::rename(DraftStore::PathFor(canonical), renamed));
+
+        Window w;
+        w.boxes.setNextAnswer(MessageBox::IdNo);
+        w.Action("acArquivoRecuperarRascunhos")->trigger();
+        QCOMPARE(w.boxes.count(), 1);
+        QVERIFY(w.boxes.boxes()[0].text.contains(QDir::toNativeSeparators(canonical)));
+        Drafts(w)->Writer()->Wait();
+        QVERIFY(!QFile::exists(renamed));
+
+        w.boxes.clear();
+        w.Action("acArquivoRecuperarRascunhos")->trigger();
+        QCOMPARE(w.boxes.count(), 1);
+        QCOMPARE(w.boxes.boxes()[0].text,
+                 QStringLiteral("Não há rascunhos de propostas que não existem mais."));
+    }
 };
 
 int main(int argc, char** argv)
