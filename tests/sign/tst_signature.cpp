@@ -33,7 +33,6 @@ ossl::Cert ReadCertificate(const QString& path)
 TrustedRoots OnlyFile(const QString& caFile)
 {
     TrustedRoots roots;
-    roots.systemStore = false;
     roots.caFile = caFile;
     return roots;
 }
@@ -252,7 +251,6 @@ private Q_SLOTS:
                      roots + QStringLiteral("/ac.cer")})
                     .ok);
         TrustedRoots inFolder;
-        inFolder.systemStore = false;
         inFolder.folder = roots;
         QVERIFY(SignatureVerifier::CheckFile(file, signature, inFolder).Trusted());
 
