@@ -93,9 +93,9 @@ SignFailure CheckClock(const QDateTime& now, const QDateTime& reference, const Q
 {
     if (!reference.isValid() || now >= reference)
         return {};
-    return {SignError::ClockWrong, QStringLiteral("O computador diz que agora é %1, antes de %2 "
-                                                  "(%3).")
-                                       .arg(DateText(now), what, DateText(reference))};
+    return {SignError::ClockWrong,
+            QStringLiteral("O computador diz que agora é %1, mas %2 foi em %3.")
+                .arg(DateText(now), what, DateText(reference))};
 }
 
 QString DocumentKey(const QString& document)

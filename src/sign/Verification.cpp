@@ -60,19 +60,18 @@ QString Verification::Line() const
                                 : OutcomeLabel(outcome) + QStringLiteral(": ") + detail;
     if (signers.size() == 1)
         return signers.front().Line();
+    const SignerResult* worst = &signers.front();
+    bool alike = true;
     for (const SignerResult& signer : signers) {
-        if (signer.outcome == outcome) {
-            bool same = true;
-            for (const SignerResult& other : signers)
-                same = same && other.outcome == outcome && other.Line() == signer.Line();
-            if (same)
-                return QStringLiteral("%1 (%2 signatários)").arg(signer.Line()).arg(signers.size());
-            return QStringLiteral("%1 (assinatura de %2; %3 signatários)")
-                .arg(signer.Line(), signer.signer.holderName)
-                .arg(signers.size());
-        }
+        if (signer.outcome > worst->outcome)
+            worst = &signer;
+        alike = alike && signer.Line() == signers.front().Line();
     }
-    return OutcomeLabel(outcome);
+    if (alike)
+        return QStringLiteral("%1 (%2 signatários)").arg(worst->Line()).arg(signers.size());
+    return QStringLiteral("%1 (assinatura de %2; %3 signatários)")
+        .arg(worst->Line(), worst->signer.holderName)
+        .arg(signers.size());
 }
 
 int ExitCode(const Verification& verification)
