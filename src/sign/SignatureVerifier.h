@@ -4,19 +4,22 @@
 #include "sign/SignError.h"
 #include "sign/SignSettings.h"
 #include "sign/SignaturePolicy.h"
+#include "sign/Verification.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
-// Where trusted roots are looked for when a signature's chain is checked.
+// Today's callers' view of a verification (the window's "Verificar
+// assinatura…", `--verify`, the record's line): one SignatureCheck made from
+// CadesVerifier's result for the file's worst signer. Trust is the bundled
+// ICP-Brasil roots plus these anchors; never the system's TLS store.
 struct TrustedRoots
 {
-    bool systemStore = true; // OpenSSL's default paths (Debian's ca-certificates)
-    QString folder;          // extra roots, one or more PEM or DER certificates a file
-    QString caFile;          // roots for one run (--ca-file)
+    QString folder; // extra roots, one or more PEM or DER certificates a file
+    QString caFile; // roots for one run (--ca-file)
 
-    // The system store and the folder the settings name.
+    // The folder the settings name.
     static TrustedRoots From(const SignSettings& settings);
 };
 
@@ -36,11 +39,15 @@ struct SignatureCheck
     QDateTime signingTime; // UTC
     SignaturePolicy::Identified policy;
     Chain chain = Chain::Unchecked;
-    QString chainDetail; // OpenSSL's text of why the chain fails
+    QString chainDetail; // why the chain fails
+    Verification verification;
+    SignerResult result; // the signer this check shows (the worst one)
 
     bool Covers() const { return !failure; }
+    // The signature's rules applied from an AD-RB policy file (v2.3, v2.4).
     bool PolicyIsAdRb() const;
-    bool Trusted() const { return Covers() && chain == Chain::Trusted; }
+    // Valid by its policy and trusted (revocation aside).
+    bool Trusted() const;
 
     // "Assinado digitalmente por NOME (CPF …) em DATA, política AD-RB v2.4".
     QString Line() const;
@@ -60,8 +67,8 @@ SignatureCheck CheckFile(const QString& file, const QString& signatureFile,
 // What the printed record says of the signature beside `file`
 // (NAME.Ofertis.p7s) for the file's bytes `content` (the record's own):
 // nothing when there is none; Line() when it covers them (with a note when
-// its chain reaches no trusted root); that it no longer matches, or is not
-// valid, otherwise.
+// it is not valid and trusted); that it no longer matches, or is not valid,
+// otherwise.
 struct RecordLine
 {
     QString text;

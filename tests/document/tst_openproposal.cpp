@@ -33,7 +33,6 @@ void Between(const QString& path)
 TrustedRoots OnlyFile(const QString& caFile)
 {
     TrustedRoots roots;
-    roots.systemStore = false;
     roots.caFile = caFile;
     return roots;
 }

@@ -33,7 +33,6 @@ ossl::Cert ReadCertificate(const QString& path)
 TrustedRoots OnlyFile(const QString& caFile)
 {
     TrustedRoots roots;
-    roots.systemStore = false;
     roots.caFile = caFile;
     return roots;
 }
@@ -171,6 +170,34 @@ private Q_SLOTS:
         QCOMPARE(failure.Message().isEmpty(), cause == SignError::None);
     }
 
+    // A clock that looks wrong: the computer's date before a moment that has
+    // passed for sure (a certificate's start, the proposal's last save).
+    void aClockThatLooksWrong()
+    {
+        const QDateTime saved(QDate(2026, 3, 10), QTime(14, 30), Qt::UTC);
+        QVERIFY(!CheckClock(saved.addSecs(60), saved, QStringLiteral("o último salvamento")));
+        QVERIFY(!CheckClock(saved, {}, QStringLiteral("o último salvamento")));
+        const SignFailure wrong =
+            CheckClock(QDateTime(QDate(2020, 1, 1), QTime(9, 0), Qt::UTC), saved,
+                       QStringLiteral("o último salvamento da proposta"));
+        QCOMPARE(wrong.cause, SignError::ClockWrong);
+        QVERIFY2(wrong.Message().startsWith(QStringLiteral(
+                     "A data e a hora deste computador parecem erradas: acerte o relógio antes "
+                     "de assinar. O computador diz que agora é ")),
+                 qPrintable(wrong.Message()));
+        QVERIFY(wrong.Message().endsWith(
+            QStringLiteral(", mas o último salvamento da proposta foi em %1.")
+                .arg(saved.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")))));
+
+        TestPki::Holder holder = Holder(QStringLiteral("Titular"));
+        holder.validFromDays = 2;
+        const ossl::Cert cert = ReadCertificate(pki_->Issue(QStringLiteral("future"), holder));
+        const SignFailure early = CheckForSigning(cert.get(), QDateTime::currentDateTimeUtc());
+        QCOMPARE(early.cause, SignError::NotYetValid);
+        QVERIFY2(early.Message().contains(QStringLiteral("é anterior a ela: confira o relógio.")),
+                 qPrintable(early.Message()));
+    }
+
     void signsAFileThatOpensslAccepts_data()
     {
         QTest::addColumn<QStringList>("otherNames");
@@ -252,7 +279,6 @@ private Q_SLOTS:
                      roots + QStringLiteral("/ac.cer")})
                     .ok);
         TrustedRoots inFolder;
-        inFolder.systemStore = false;
         inFolder.folder = roots;
         QVERIFY(SignatureVerifier::CheckFile(file, signature, inFolder).Trusted());
 
