@@ -1,9 +1,12 @@
 // Writes the fuzzers' starting corpora below the given folder:
 // carregarclassejson/ and containerdocumento/ (documents), abrirarquivojson/
-// (proposal files), zipextrair/ (plain archives) and assinatura/ (detached
-// signatures of the signature target's content, and the policy files).
+// (proposal files), zipextrair/ (plain archives), draft/ (drafts) and assinatura/
+// (detached signatures of the signature target's content, and the policy
+// files). The settings' and PKCS#11 URIs' seeds are the kept inputs in
+// fuzz/regressions.
 #include "FuzzSignature.h"
 #include "Proposals.h"
+#include "draft/Draft.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
 #include "sign/CadesSignature.h"
 #include "sign/TrustAnchors.h"
@@ -122,9 +125,10 @@ int main(int argc, char** argv)
     const QString files = root.filePath(QStringLiteral("abrirarquivojson"));
     const QString contained = root.filePath(QStringLiteral("containerdocumento"));
     const QString archives = root.filePath(QStringLiteral("zipextrair"));
+    const QString drafts = root.filePath(QStringLiteral("draft"));
     const QString signatures = root.filePath(QStringLiteral("assinatura"));
     if (!QDir().mkpath(documents) || !QDir().mkpath(files) || !QDir().mkpath(contained) ||
-        !QDir().mkpath(archives) || !QDir().mkpath(signatures))
+        !QDir().mkpath(archives) || !QDir().mkpath(drafts) || !QDir().mkpath(signatures))
         return 1;
 
     Model small;
@@ -164,6 +168,23 @@ int main(int argc, char** argv)
                  {}) &&
          Archive(archives + QStringLiteral("/acima.zip"), QStringLiteral("../fora/novo.txt"), text,
                  {});
+    // A draft of each kind of value.
+    Draft draft;
+    draft.file = QStringLiteral("/home/ana/Licitações/proposta 1.Ofertis");
+    draft.fileSize = 123456;
+    draft.fileModifiedNs = -5;
+    draft.fileSha256 = QByteArray(32, '\x2d');
+    draft.written = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC);
+    draft.documentType = QStringLiteral("CPF");
+    draft.document = QStringLiteral("529.982.247-2_");
+    draft.name = QStringLiteral("Oficina Ávila & Filhos\nlinha 2 %41 \U0001F600") + QChar(0xD800);
+    draft.scores = {{2, 1, 0}, {2, 2, std::nullopt}, {-1, -7, 2147483647}, {1, 3, -2147483647 - 1}};
+    ok = ok && Write(drafts + QStringLiteral("/rascunho"), DraftFormat::Write(draft));
+    draft.fileSha256.clear();
+    draft.documentType = QStringLiteral("CNPJ");
+    draft.name.clear();
+    draft.scores.clear();
+    ok = ok && Write(drafts + QStringLiteral("/vazio"), DraftFormat::Write(draft));
     ok = ok && Signatures(signatures);
     return ok ? 0 : 1;
 }

@@ -11,11 +11,11 @@ BUILD_PACKAGES=(
     fonts-dejavu-core
 )
 # Packages the test suite needs besides (independent ZIP readers, benchmarks,
-# the desktop, the AT-SPI accessibility bus, manual page, AppStream and
-# Debian package checkers, the openssl program and a software token for
-# signatures).
+# the locales and time zone some runs are under, the desktop, the AT-SPI
+# accessibility bus, manual page, AppStream and Debian package checkers, the
+# openssl program and a software token for signatures).
 TEST_PACKAGES=(
-    python3 unzip zip libbenchmark-dev libsimdjson-dev locales poppler-utils
+    python3 unzip zip libbenchmark-dev libsimdjson-dev locales tzdata poppler-utils
     xvfb xauth xdotool
     dbus at-spi2-core python3-pyatspi
     desktop-file-utils shared-mime-info

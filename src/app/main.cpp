@@ -143,10 +143,6 @@ int main(int argc, char** argv)
     case CommandLine::Action::Open:
         break;
     }
-    // Saves killed while they rewrote a file in place are undone.
-    for (const QString& restored : SafeFile::RestoreInterrupted())
-        Print(stderr, QStringLiteral("ofertis: ") + ProposalMessages::SaveUndone(restored) +
-                          QLatin1Char('\n'));
     if (line.action == CommandLine::Action::Pdf)
         return PdfCommand::RunHeadless(argc, argv, line.file, line.output);
     if (line.action == CommandLine::Action::Sign) {
@@ -158,6 +154,12 @@ int main(int argc, char** argv)
         return SignCommand::Verify(line.file, line.output, line.caFile);
     }
 
+    // Saves killed while they rewrote a file in place are undone when the
+    // window starts; the headless commands undo only that of the file they
+    // read, as every read does.
+    for (const QString& restored : SafeFile::RestoreInterrupted())
+        Print(stderr, QStringLiteral("ofertis: ") + ProposalMessages::SaveUndone(restored) +
+                          QLatin1Char('\n'));
     const std::unique_ptr<Application> application = start::Connect(argc, argv);
     try {
         TfrmPrincipal form;

@@ -36,18 +36,16 @@ QString DraftStore::PathFor(const QString& file)
     return Folder() + QLatin1Char('/') + QString::fromLatin1(hash.toHex().left(32)) + kSuffix;
 }
 
-bool DraftStore::MakeFolder()
+bool DraftStore::MakeFolder(FileError* error)
 {
-    return QDir().mkpath(Folder()) &&
-           QFile::setPermissions(Folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ExeOwner);
+    return SafeFile::MakePrivateFolder(Folder(), error);
 }
 
 bool DraftStore::Write(const QString& file, const QByteArray& bytes, FileError* error)
 {
-    // A folder that cannot be made shows in the write's own failure.
-    MakeFolder();
-    return SafeFile::WriteWhole(PathFor(file), bytes, error, true);
+    // Never into a folder that is not the user's own, such as one a link in
+    // its place leads to; never through a link in the draft's place.
+    return MakeFolder(error) && SafeFile::WriteWhole(PathFor(file), bytes, error, true);
 }
 
 std::optional<Draft> DraftStore::Read(const QString& draftPath, QString* error)

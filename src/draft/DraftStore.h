@@ -15,8 +15,9 @@ namespace DraftStore {
 
 QString Folder();
 
-// Makes the folder, its owner's alone; false when it cannot be made.
-bool MakeFolder();
+// Makes the folder, its owner's alone, never through a link in its place;
+// false, with *error (when given) saying why, when it cannot be had.
+bool MakeFolder(FileError* error = nullptr);
 
 // The canonical path of a proposal file (its absolute path while it does not
 // exist): what drafts and locks are keyed by.
@@ -26,7 +27,8 @@ QString CanonicalPath(const QString& file);
 QString PathFor(const QString& file);
 
 // Writes bytes as the draft of `file` through a temporary file, the folder
-// made first; false with *error saying why when it could not.
+// made first; a link in the draft's place is refused. False with *error
+// saying why when it could not.
 bool Write(const QString& file, const QByteArray& bytes, FileError* error);
 
 // The draft at draftPath; nothing, with *error saying why, when it cannot be

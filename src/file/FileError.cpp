@@ -101,6 +101,11 @@ QString FileError::Message() const
     case FileFailure::RewriteNotRestored:
         return WriteFailure(path, error) +
                QStringLiteral(" O conteúdo anterior do arquivo não pôde ser restaurado.");
+    case FileFailure::NoJournal:
+        return QStringLiteral("Não foi possível regravar o arquivo %1 no lugar: o seu conteúdo "
+                              "anterior não pôde ser guardado antes na pasta %2 (%3). Nada foi "
+                              "gravado nele.")
+            .arg(file, QuotedPath(folder), SystemErrorText(error));
     case FileFailure::FolderNotCreated:
         return QStringLiteral("Não foi possível criar a pasta %1.").arg(file);
     case FileFailure::OpenFolder:
@@ -160,6 +165,10 @@ QString SystemErrorText(int error)
         return QStringLiteral("o disco só permite leitura");
     case EISDIR:
         return QStringLiteral("é uma pasta");
+    case ELOOP:
+        return QStringLiteral("é um link simbólico");
+    case ENXIO:
+        return QStringLiteral("não é um arquivo comum, mas um dispositivo, um pipe ou um socket");
     case ENOTDIR:
         return QStringLiteral("uma parte do caminho não é uma pasta");
     case EIO:

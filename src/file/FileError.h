@@ -25,6 +25,7 @@ enum class FileFailure
     RewriteDenied,      // neither the file nor its folder may be written
     RewriteUnreadable,  // the old bytes could not be read before a rewrite in place
     RewriteNotRestored, // the rewrite in place failed, and so did putting the old bytes back
+    NoJournal,          // the old bytes could not be kept in a journal before a rewrite in place
     ChangedSinceRead,   // the file is no longer the one that was read
 
     // Extracting files to a folder (the C library's text of the error).
@@ -40,9 +41,9 @@ enum class FileFailure
 };
 
 // A failure and what it concerns: the system's error number (errno; 0 when
-// none), the file or folder, for RewriteDenied the file's folder and for
-// TooLarge the file's size. Its Message() is the Portuguese sentence shown to
-// the user.
+// none), the file or folder, for RewriteDenied the file's folder, for
+// NoJournal the folder of journals and for TooLarge the file's size. Its
+// Message() is the Portuguese sentence shown to the user.
 struct FileError
 {
     FileFailure cause = FileFailure::ReadFailed;

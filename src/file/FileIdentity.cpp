@@ -1,5 +1,29 @@
 #include "file/FileIdentity.h"
 
+#include "file/SafeFile.h"
+#include "file/SystemFiles.h"
+
+#include <QCryptographicHash>
+
+using namespace filesystem;
+
+FileIdentity FileIdentity::Of(const QString& Path)
+{
+    return IdentityOfPath(Path, false);
+}
+
+FileIdentity FileIdentity::OfTarget(const QString& Path)
+{
+    FileIdentity identity = IdentityOfPath(Path, true);
+    identity.symbolicLink = identity.exists && IdentityOfPath(Path, false).symbolicLink;
+    return identity;
+}
+
+FileIdentity FileIdentity::OfHandle(int handle)
+{
+    return handle < 0 ? FileIdentity() : IdentityOfDescriptor(handle);
+}
+
 std::int64_t FileIdentity::ModifiedSeconds() const
 {
     constexpr std::int64_t NsPerSecond = 1000000000;
@@ -20,4 +44,23 @@ QString FileIdentity::ChangeTo(const FileIdentity& now) const
     if (now.size != size || now.modifiedNs != modifiedNs)
         return QStringLiteral("foi alterado por outro programa");
     return QString();
+}
+
+QString FileIdentity::ChangeOnDisk(const QString& Path) const
+{
+    const FileIdentity now = OfTarget(Path);
+    const QString change = ChangeTo(now);
+    if (!change.isEmpty() || sha256.isEmpty() || now.changedNs == changedNs)
+        return change;
+    // Size and time as they were, yet touched since: the content decides.
+    int error = 0;
+    const SystemHandle file = OpenToRead(Path, &error);
+    QByteArray bytes;
+    try {
+        if (file.IsOpen() && ReadAll(file.Get(), bytes, now.size, SafeFile::MaxReadSize, &error) &&
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256) == sha256)
+            return QString();
+    } catch (const std::bad_alloc&) {
+    }
+    return QStringLiteral("foi alterado por outro programa");
 }

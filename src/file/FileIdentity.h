@@ -22,6 +22,11 @@ struct FileIdentity
     std::int64_t size = 0;
     std::int64_t modifiedNs = 0;
     std::int64_t changedNs = 0; // the status change time (st_ctime)
+    std::uint64_t links = 0;    // its names (hard links)
+    std::uint32_t userId = 0;   // its owner and group (POSIX; 0 elsewhere)
+    std::uint32_t groupId = 0;
+    // Owned by the user the program runs as (POSIX: its effective user).
+    bool ownedByUser = false;
     // The SHA-256 of the content read, when the identity comes from a read.
     QByteArray sha256;
 

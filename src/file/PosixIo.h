@@ -1,7 +1,10 @@
 #pragma once
 
 // What the file layer's POSIX files share: descriptors closed by scope, whole
-// reads and writes at an offset. Included by the *_posix.cpp files alone.
+// reads and writes at an offset, identities. Included by the *_posix.cpp files
+// alone.
+#include "file/FileIdentity.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -111,6 +114,38 @@ inline bool ReadAllFrom(int fd, QByteArray& bytes, qint64 expected = 0, qint64 l
             return false;
         }
     }
+}
+
+// The identity a file's status tells.
+inline FileIdentity IdentityOf(const struct stat& status)
+{
+    FileIdentity identity;
+    identity.exists = true;
+    identity.symbolicLink = S_ISLNK(status.st_mode);
+    identity.regularFile = S_ISREG(status.st_mode);
+    identity.folder = S_ISDIR(status.st_mode);
+    identity.mode = status.st_mode;
+    identity.device = status.st_dev;
+    identity.inode = status.st_ino;
+    identity.size = status.st_size;
+    identity.modifiedNs =
+        std::int64_t(status.st_mtim.tv_sec) * 1000000000 + std::int64_t(status.st_mtim.tv_nsec);
+    identity.changedNs =
+        std::int64_t(status.st_ctim.tv_sec) * 1000000000 + std::int64_t(status.st_ctim.tv_nsec);
+    identity.links = status.st_nlink;
+    identity.userId = status.st_uid;
+    identity.groupId = status.st_gid;
+    identity.ownedByUser = status.st_uid == ::geteuid();
+    return identity;
+}
+
+// The identity of an open file; nothing (exists false) when it cannot be told.
+inline FileIdentity IdentityOfFd(int fd)
+{
+    struct stat status
+    {
+    };
+    return ::fstat(fd, &status) == 0 ? IdentityOf(status) : FileIdentity();
 }
 
 // Syncs a folder's entries (a name created, renamed or removed) to disk.

@@ -89,6 +89,13 @@ ProposalSettings ProposalSettings::Read(const QString& settingsFile)
                 .arg(error.Message());
         return settings;
     }
+    return Parse(bytes, settingsFile);
+}
+
+ProposalSettings ProposalSettings::Parse(const QByteArray& bytes, const QString& settingsFile)
+{
+    ProposalSettings settings;
+    settings.file = settingsFile;
     const QHash<QString, QString> values = Values(bytes);
     settings.password = StringToAnsi(values.value(QStringLiteral("proposta/senha")));
     if (settings.password.isEmpty())

@@ -39,6 +39,9 @@ struct ProposalSettings
     // The settings in `settingsFile`.
     static ProposalSettings Read(const QString& settingsFile);
 
+    // The settings in `bytes`, the contents of `settingsFile`.
+    static ProposalSettings Parse(const QByteArray& bytes, const QString& settingsFile);
+
     // Read(FindFile()); when no file is found, no value, and the folders
     // searched as the password's cause.
     static ProposalSettings Load();

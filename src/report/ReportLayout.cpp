@@ -6,12 +6,22 @@
 #include <QTextLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace ProposalReport {
 namespace {
 
 const QString kFamily = QStringLiteral("DejaVu Sans");
+
+LayoutHooks& Hooks()
+{
+    static LayoutHooks hooks;
+    return hooks;
+}
+
+QString Number(qlonglong number)
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(number);
+}
 
 QFont MakeFont(double points, bool bold = false)
 {
@@ -54,17 +64,47 @@ QString Bounded(const QString& text)
     if (text[cut - 1].isHighSurrogate())
         --cut;
     return text.left(cut) +
-           QStringLiteral(" […] (texto cortado: passa de %1 caracteres)")
-               .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(qlonglong(kMaxText)));
+           QStringLiteral(" […] (texto cortado: passa de %1 caracteres)").arg(Number(kMaxText));
+}
+
+// What is laid out and painted of a text: bounded, accents composed (one
+// glyph each, drawn whole without shaping).
+QString Prepared(const QString& text)
+{
+    return Bounded(text).normalized(QString::NormalizationForm_C);
 }
 
 } // namespace
+
+ETooManyPages::ETooManyPages(int limit)
+    : Exception(QStringLiteral("A proposta é grande demais para ser impressa (o documento passaria "
+                               "de %1 páginas, o máximo que o Ofertis imprime).")
+                    .arg(Number(limit))),
+      limit_(limit)
+{
+}
+
+QString ETooManyPages::Reason() const
+{
+    QString reason = Message();
+    reason[0] = reason[0].toLower();
+    reason.chop(1);
+    return reason;
+}
+
+void SetLayoutHooks(LayoutHooks hooks)
+{
+    Hooks() = std::move(hooks);
+}
 
 Layout::Layout(const Document& document, QPagedPaintDevice& device)
     : document_(document), device_(device),
       generatedAt_(document.generatedAt.isValid() ? document.generatedAt
                                                   : QDateTime::currentDateTime())
 {
+    if (Hooks().maxPages > 0)
+        maxPages_ = Hooks().maxPages;
+    beforePage_ = Hooks().beforePage;
     mm_ = device.logicalDpiX() / 25.4;
     width_ = device.width();
     height_ = device.height();
@@ -111,49 +151,16 @@ Layout::Layout(const Document& document, QPagedPaintDevice& device)
             MakeFont(10, true), width_ - 2 * pad_, kRed);
         bannerHeight_ = banner_.Height() + 2 * pad_;
     }
+    // A reminder of the heading on the other pages, cut to one line: the
+    // heading itself has the whole texts.
     runningHead_ = MakeText(licitacao + QStringLiteral(" · ") + document.entity.left(kChunk) +
                                 QStringLiteral(" · Fornecedor: ") + nome.left(kChunk),
                             small_, 1e9, kGray);
     runningHead_.lines.resize(1);
 
     headerHeight_ = 2 * QFontMetricsF(header_, &device_).lineSpacing() + 2 * cellPadY_;
-    const int footerLines = document_.signature.isEmpty() ? 2 : 3;
-    footerHeight_ = footerLines * QFontMetricsF(small_, &device_).lineSpacing() + 1.5 * mm_;
+    MakeFooter();
     bottom_ = height_ - footerHeight_ - gap_;
-
-    // The table's rows.
-    const double textWidth = questionWidth_ - 2 * pad_;
-    for (size_t f = 0; f < document.factors.size(); ++f) {
-        const Factor& fator = document.factors[f];
-        Block group;
-        group.kind = Kind::Group;
-        group.text = MakeText(QStringLiteral("Fator %1) %2").arg(fator.code).arg(fator.description),
-                              bold_, textWidth);
-        group.maximum = QString::number(fator.maximum);
-        group.supplier = QString::number(fator.supplier);
-        group.keepWithNext = !fator.questions.empty();
-        blocks_.push_back(std::move(group));
-        for (const Question& q : fator.questions) {
-            Block row;
-            row.text = MakeText(QStringLiteral("%1.%2) ").arg(q.CodFator).arg(q.CodQuestao) +
-                                    ForLayout(q.DescricaoQuestao),
-                                body_, textWidth);
-            row.maximum = QString::number(q.PontuacaoMaxima);
-            row.supplier = q.scoreBlank ? QString() : QString::number(q.PontuacaoFornecedor);
-            blocks_.push_back(std::move(row));
-        }
-    }
-    Block maximumRow;
-    maximumRow.kind = Kind::TotalMaximum;
-    maximumRow.text = MakeText(QStringLiteral("Pontuação máxima total"), bold_, textWidth);
-    maximumRow.maximum = QString::number(document.totalMaximum);
-    maximumRow.keepWithNext = true;
-    blocks_.push_back(std::move(maximumRow));
-    Block supplierRow;
-    supplierRow.kind = Kind::TotalSupplier;
-    supplierRow.text = MakeText(QStringLiteral("Pontuação total do fornecedor"), bold_, textWidth);
-    supplierRow.supplier = QString::number(document.totalSupplier);
-    blocks_.push_back(std::move(supplierRow));
 
     // The signature, after the table.
     const double signatureWidth = std::min(width_, 110 * mm_);
@@ -169,14 +176,60 @@ Layout::Layout(const Document& document, QPagedPaintDevice& device)
     Paginate();
 }
 
+void Layout::MakeFooter()
+{
+    const QFontMetricsF metrics(small_, &device_);
+    // Room for the widest page number at the file's line's right.
+    const double pagina =
+        metrics.horizontalAdvance(QStringLiteral("Página %1 de %1").arg(maxPages_));
+    fileLine_ = MakeText(QStringLiteral("Arquivo: %1 · Gerado em %2")
+                             .arg(document_.fileName,
+                                  generatedAt_.toString(QStringLiteral("dd/MM/yyyy 'às' HH:mm"))),
+                         small_, width_ - pagina - 4 * mm_);
+    if (document_.draft)
+        stateLine_ =
+            MakeText(QStringLiteral("RASCUNHO: difere do arquivo salvo"), smallBold_, width_, kRed);
+    else
+        stateLine_ =
+            MakeText(QString::fromUtf8(kFingerprintLabel) + QLatin1Char(' ') + document_.sha256,
+                     small_, width_);
+    const bool valid = document_.signatureValid;
+    const auto signatureText = [&](const QString& text) {
+        return MakeText(text, valid ? small_ : smallBold_, width_,
+                        valid ? QColor(Qt::black) : kRed);
+    };
+    if (!document_.signature.isEmpty())
+        signatureLine_ = signatureText(ForLayout(document_.signature));
+
+    // A signature's line too long for a footer goes whole after the
+    // signature, the footer saying where.
+    const auto height = [&] {
+        double lines = 0;
+        for (const Text* text : {&fileLine_, &stateLine_, &signatureLine_})
+            lines += static_cast<double>(text->lines.size());
+        return lines * metrics.lineSpacing() + 1.5 * mm_;
+    };
+    if (height() > height_ / 4) {
+        note_ = std::move(signatureLine_);
+        signatureLine_ =
+            signatureText(QStringLiteral("Assinatura digital: veja o texto inteiro no fim do "
+                                         "documento."));
+    }
+    // The footer's lines are spaced alike, bold or not.
+    for (Text* text : {&fileLine_, &stateLine_, &signatureLine_}) {
+        text->lineHeight = metrics.lineSpacing();
+        text->ascent = metrics.ascent();
+    }
+    footerHeight_ = height();
+}
+
 Text Layout::MakeText(const QString& text, const QFont& font, double width,
                       const QColor& color) const
 {
     Text result;
     result.font = font;
     result.color = color;
-    // Composed accents: one glyph each, drawn whole without shaping.
-    result.text = Bounded(text).normalized(QString::NormalizationForm_C);
+    result.text = Prepared(text);
     const QFontMetricsF metrics(font, &device_);
     result.lineHeight = metrics.lineSpacing();
     result.ascent = metrics.ascent();
@@ -218,79 +271,78 @@ Text Layout::MakeText(const QString& text, const QFont& font, double width,
     return result;
 }
 
-double Layout::PieceHeight(const Block& block, int lines) const
+QString Layout::BlockText(const Block& block) const
 {
-    return 2 * cellPadY_ + block.text.lineHeight * lines;
+    switch (block.kind) {
+    case Kind::Group: {
+        const Factor& fator = document_.factors[size_t(block.factor)];
+        return QStringLiteral("Fator %1) %2").arg(fator.code).arg(fator.description);
+    }
+    case Kind::Question: {
+        const Question& q =
+            document_.factors[size_t(block.factor)].questions[size_t(block.question)];
+        return QStringLiteral("%1.%2) ").arg(q.CodFator).arg(q.CodQuestao) +
+               ForLayout(q.DescricaoQuestao);
+    }
+    case Kind::TotalMaximum:
+        return QStringLiteral("Pontuação máxima total");
+    case Kind::TotalSupplier:
+        return QStringLiteral("Pontuação total do fornecedor");
+    }
+    return QString();
 }
 
-double Layout::Top(int page) const
+QString Layout::BlockNumber(const Block& block, bool supplier) const
 {
-    double y = 0;
-    if (page > 0)
-        y += runningHead_.lineHeight + 1.5 * mm_;
-    if (document_.draft)
-        y += bannerHeight_ + gap_;
-    if (page == 0) {
-        for (const Text& text : titleBlock_)
-            y += text.Height() + 0.8 * mm_;
-        y += gap_;
+    switch (block.kind) {
+    case Kind::Group: {
+        const Factor& fator = document_.factors[size_t(block.factor)];
+        return QString::number(supplier ? fator.supplier : fator.maximum);
     }
-    return y;
+    case Kind::Question: {
+        const Question& q =
+            document_.factors[size_t(block.factor)].questions[size_t(block.question)];
+        if (!supplier)
+            return QString::number(q.PontuacaoMaxima);
+        return q.scoreBlank ? QString() : QString::number(q.PontuacaoFornecedor);
+    }
+    case Kind::TotalMaximum:
+        return supplier ? QString() : QString::number(document_.totalMaximum);
+    case Kind::TotalSupplier:
+        return supplier ? QString::number(document_.totalSupplier) : QString();
+    }
+    return QString();
 }
 
-void Layout::NewPage(bool table)
+Text Layout::TextToPaint(const Block& block) const
 {
-    Page& page = pages_.emplace_back();
-    y_ = Top(static_cast<int>(pages_.size()) - 1);
-    if (table) {
-        page.headerY = y_;
-        y_ += headerHeight_;
-    }
-    tableTop_ = y_;
+    Text text = block.text;
+    text.text = Prepared(BlockText(block));
+    return text;
 }
 
-void Layout::Paginate()
+// The table's rows in order: each factor's row (question -1) and its
+// questions', then the two totals (past the last factor, questions -1 and 0).
+std::optional<Layout::Block> Layout::MakeBlock(size_t factor, int question) const
 {
-    NewPage(true);
-    // A full page after the first: what a block that fits no page must share.
-    const double capacity = bottom_ - (Top(1) + headerHeight_);
-    for (size_t b = 0; b < blocks_.size(); ++b) {
-        const Block& block = blocks_[b];
-        const int lines = static_cast<int>(block.text.lines.size());
-        const double full = PieceHeight(block, lines);
-        double need = full;
-        if (block.keepWithNext && b + 1 < blocks_.size()) {
-            // A group starts a page with its first question, at least its
-            // first line when the question is longer than a page.
-            const Block& next = blocks_[b + 1];
-            const double whole = PieceHeight(next, static_cast<int>(next.text.lines.size()));
-            need += full + whole <= capacity ? whole : PieceHeight(next, 1);
-        }
-        if (y_ + std::min(need, capacity) > bottom_ && y_ > tableTop_)
-            NewPage(true);
-        int first = 0;
-        while (first < lines) {
-            const double room = bottom_ - y_ - 2 * cellPadY_;
-            int fit = static_cast<int>(std::floor(room / block.text.lineHeight + 1e-9));
-            if (fit <= 0) {
-                if (y_ > tableTop_) {
-                    NewPage(true);
-                    continue;
-                }
-                fit = 1; // a page too small for one line: one line anyway
-            }
-            const int count = std::min(fit, lines - first);
-            pages_.back().pieces.push_back(Piece{static_cast<int>(b), first, count, y_});
-            y_ += PieceHeight(block, count);
-            first += count;
-            if (first < lines)
-                NewPage(true);
-        }
+    Block block;
+    block.factor = static_cast<int>(factor);
+    block.question = question;
+    const QFont* font = &bold_;
+    if (factor < document_.factors.size()) {
+        block.kind = question < 0 ? Kind::Group : Kind::Question;
+        if (question < 0)
+            block.keepWithNext = !document_.factors[factor].questions.empty();
+        else
+            font = &body_;
+    } else if (factor == document_.factors.size() && question <= 0) {
+        block.kind = question < 0 ? Kind::TotalMaximum : Kind::TotalSupplier;
+        block.keepWithNext = question < 0;
+    } else {
+        return std::nullopt;
     }
-    y_ += 2 * gap_;
-    if (y_ + signatureHeight_ > bottom_)
-        NewPage(false);
-    pages_.back().signatureY = y_;
+    block.text = MakeText(BlockText(block), *font, questionWidth_ - 2 * pad_);
+    return block;
 }
 
 } // namespace ProposalReport

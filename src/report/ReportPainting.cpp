@@ -5,8 +5,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
-#include <algorithm>
-
 namespace ProposalReport {
 
 double Layout::PaintText(QPainter& painter, const Text& text, double x, double y, int first,
@@ -46,11 +44,6 @@ void Layout::PaintPageTop(QPainter& painter, int page) const
         painter.drawRect(box);
         painter.setBrush(Qt::NoBrush);
         PaintText(painter, banner_, pad_, y + pad_, 0, static_cast<int>(banner_.lines.size()));
-        y += bannerHeight_ + gap_;
-    }
-    if (page == 0) {
-        for (const Text& text : titleBlock_)
-            y = PaintText(painter, text, 0, y, 0, static_cast<int>(text.lines.size())) + 0.8 * mm_;
     }
 }
 
@@ -76,7 +69,8 @@ void Layout::PaintTableHeader(QPainter& painter, double y) const
         Qt::AlignCenter, QStringLiteral("Pontuação\nfornecedor"));
 }
 
-void Layout::PaintPiece(QPainter& painter, const Piece& piece) const
+// `text`: the block's text, made again for painting.
+void Layout::PaintPiece(QPainter& painter, const Piece& piece, const Text& text) const
 {
     const Block& block = blocks_[static_cast<size_t>(piece.block)];
     const double height = PieceHeight(block, piece.count);
@@ -96,73 +90,59 @@ void Layout::PaintPiece(QPainter& painter, const Piece& piece) const
         painter.drawLine(row.topLeft(), row.topRight());
 
     const double top = piece.y + cellPadY_;
-    PaintText(painter, block.text, pad_, top, piece.first, piece.count);
+    PaintText(painter, text, pad_, top, piece.first, piece.count);
     if (piece.first == 0) {
-        painter.setFont(block.kind == Kind::Question ? body_ : bold_);
+        const QFont font = block.kind == Kind::Question ? body_ : bold_;
         painter.setPen(Qt::black);
-        const double baseline = top + block.text.ascent;
-        const QFontMetricsF metrics(painter.font(), &device_);
-        const auto number = [&](const QString& text, double left) {
-            if (text.isEmpty())
+        const double baseline = top + text.ascent;
+        const auto number = [&](const QString& number, double left) {
+            if (number.isEmpty())
                 return;
-            const double advance = metrics.horizontalAdvance(text);
-            painter.drawText(QPointF(left + (numberWidth_ - advance) / 2, baseline), text);
+            // A number wider than its column is drawn smaller.
+            painter.setFont(font);
+            double advance = QFontMetricsF(font, &device_).horizontalAdvance(number);
+            if (advance > numberWidth_ - 2 * pad_) {
+                QFont smaller = font;
+                smaller.setPointSizeF(font.pointSizeF() * (numberWidth_ - 2 * pad_) / advance);
+                painter.setFont(smaller);
+                advance = QFontMetricsF(smaller, &device_).horizontalAdvance(number);
+            }
+            painter.drawText(QPointF(left + (numberWidth_ - advance) / 2, baseline), number);
         };
-        number(block.maximum, questionWidth_);
-        number(block.supplier, questionWidth_ + numberWidth_);
+        number(BlockNumber(block, false), questionWidth_);
+        number(BlockNumber(block, true), questionWidth_ + numberWidth_);
     }
 }
 
-void Layout::PaintSignature(QPainter& painter, double y) const
+void Layout::PaintLines(QPainter& painter, const Lines& lines) const
 {
-    y = PaintText(painter, signature_[0], 0, y, 0, static_cast<int>(signature_[0].lines.size()));
-    y += 12 * mm_;
-    const double width = std::min(width_, 110 * mm_);
-    const double left = (width_ - width) / 2;
-    painter.setPen(QPen(Qt::black, 0.25 * mm_));
-    painter.drawLine(QPointF(left, y), QPointF(left + width, y));
-    y += 1 * mm_;
-    for (size_t i = 1; i < signature_.size(); ++i)
-        y = PaintText(painter, signature_[i], left, y, 0,
-                      static_cast<int>(signature_[i].lines.size()), Qt::AlignHCenter, width);
+    if (!lines.text) {
+        painter.setPen(QPen(Qt::black, 0.25 * mm_));
+        painter.drawLine(QPointF(lines.x, lines.y), QPointF(lines.x + lines.width, lines.y));
+        return;
+    }
+    PaintText(painter, *lines.text, lines.x, lines.y, lines.first, lines.count,
+              lines.centred ? Qt::AlignHCenter : Qt::AlignLeft, lines.width);
 }
 
 void Layout::PaintFooter(QPainter& painter, int page) const
 {
-    const QFontMetricsF metrics(small_, &device_);
     double y = height_ - footerHeight_;
     painter.setPen(QPen(kRule, 0.2 * mm_));
     painter.drawLine(QPointF(0, y), QPointF(width_, y));
     y += 1.2 * mm_;
 
+    // The file's first line, the page number at its right, then the rest.
     const QString pagina = QStringLiteral("Página %1 de %2").arg(page + 1).arg(PageCount());
-    const double paginaWidth = metrics.horizontalAdvance(pagina);
-    const QString arquivo =
-        QStringLiteral("Arquivo: %1 · Gerado em %2")
-            .arg(document_.fileName,
-                 generatedAt_.toString(QStringLiteral("dd/MM/yyyy 'às' HH:mm")));
+    const double paginaWidth = QFontMetricsF(small_, &device_).horizontalAdvance(pagina);
+    PaintText(painter, fileLine_, 0, y, 0, 1);
     painter.setFont(small_);
     painter.setPen(Qt::black);
-    painter.drawText(QPointF(0, y + metrics.ascent()),
-                     metrics.elidedText(arquivo, Qt::ElideMiddle, width_ - paginaWidth - 4 * mm_));
-    painter.drawText(QPointF(width_ - paginaWidth, y + metrics.ascent()), pagina);
-    y += metrics.lineSpacing();
-    if (document_.draft) {
-        painter.setFont(smallBold_);
-        painter.setPen(kRed);
-        painter.drawText(QPointF(0, y + metrics.ascent()),
-                         QStringLiteral("RASCUNHO: difere do arquivo salvo"));
-    } else {
-        painter.drawText(QPointF(0, y + metrics.ascent()), QString::fromUtf8(kFingerprintLabel) +
-                                                               QLatin1Char(' ') + document_.sha256);
-    }
-    if (!document_.signature.isEmpty()) {
-        y += metrics.lineSpacing();
-        painter.setFont(document_.signatureValid ? small_ : smallBold_);
-        painter.setPen(document_.signatureValid ? QColor(Qt::black) : kRed);
-        painter.drawText(QPointF(0, y + metrics.ascent()),
-                         metrics.elidedText(document_.signature, Qt::ElideRight, width_));
-    }
+    painter.drawText(QPointF(width_ - paginaWidth, y + fileLine_.ascent), pagina);
+    y += fileLine_.lineHeight;
+    y = PaintText(painter, fileLine_, 0, y, 1, static_cast<int>(fileLine_.lines.size()) - 1);
+    y = PaintText(painter, stateLine_, 0, y, 0, static_cast<int>(stateLine_.lines.size()));
+    PaintText(painter, signatureLine_, 0, y, 0, static_cast<int>(signatureLine_.lines.size()));
 }
 
 void Layout::Paint(QPainter& painter) const
@@ -170,20 +150,32 @@ void Layout::Paint(QPainter& painter) const
     // The pages the printer's dialog chose (all when it chose none).
     const QPageRanges ranges = device_.pageRanges();
     bool painted = false;
+    // The text of the block being painted, made again from the document.
+    int atHand = -1;
+    Text text;
     for (size_t p = 0; p < pages_.size(); ++p) {
         if (!ranges.isEmpty() && !ranges.contains(static_cast<int>(p) + 1))
             continue;
         if (painted)
             device_.newPage();
         painted = true;
+        if (beforePage_)
+            beforePage_(static_cast<int>(p));
         const Page& page = pages_[p];
         PaintPageTop(painter, static_cast<int>(p));
+        for (const Lines& lines : page.top)
+            PaintLines(painter, lines);
         if (page.headerY >= 0)
             PaintTableHeader(painter, page.headerY);
-        for (const Piece& piece : page.pieces)
-            PaintPiece(painter, piece);
-        if (page.signatureY >= 0)
-            PaintSignature(painter, page.signatureY);
+        for (const Piece& piece : page.pieces) {
+            if (piece.block != atHand) {
+                atHand = piece.block;
+                text = TextToPaint(blocks_[static_cast<size_t>(piece.block)]);
+            }
+            PaintPiece(painter, piece, text);
+        }
+        for (const Lines& lines : page.bottom)
+            PaintLines(painter, lines);
         PaintFooter(painter, static_cast<int>(p));
     }
 }

@@ -62,6 +62,10 @@ bool WritePdf(const Document& document, const QString& path, QString* error)
     QByteArray bytes;
     try {
         bytes = PdfBytes(document, &pages);
+    } catch (const ETooManyPages& refused) {
+        if (error)
+            *error = refused.Reason();
+        return false;
     } catch (const std::bad_alloc&) {
         if (error)
             *error = QStringLiteral("falta memória para gerar o PDF");
@@ -103,6 +107,24 @@ QByteArray PdfBytes(const Document& document, int* pages)
     if (pages)
         *pages = count;
     return bytes;
+}
+
+PdfGeometry Geometry(const Document& document)
+{
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&sink);
+    SetUpPdf(writer, document);
+    const Layout layout(document, writer);
+    const QRectF frame = writer.pageLayout().paintRect(QPageLayout::Point);
+    const double points = 72.0 / writer.resolution();
+    PdfGeometry geometry;
+    geometry.frame = frame;
+    geometry.footerTop = frame.top() + layout.FooterTop() * points;
+    geometry.bodyTop = frame.top() + layout.BodyTop(1) * points;
+    geometry.numbersLeft = frame.left() + layout.NumbersLeft() * points;
+    geometry.pages = layout.PageCount();
+    return geometry;
 }
 
 } // namespace ProposalReport

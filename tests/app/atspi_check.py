@@ -248,21 +248,27 @@ def run():
     check(after is not None and after.getRole() != pyatspi.ROLE_TABLE,
           "Ctrl+Tab leaves the grid (focus on %r)" % (after.name if after else None))
 
-    # Shift+F10 on the grid opens its pop-up menu.
-    key("shift+ctrl+Tab")
+    # Shift+F10 on the grid opens its pop-up menu. Qt leaves pop-ups out of
+    # the application's children: the menu is found as a screen reader finds
+    # it, by the event that it is showing.
+    key("shift+Tab")
+    node = focused(app)
+    check(node is not None and node.getRole() == pyatspi.ROLE_TABLE,
+          "Shift+Tab goes back to the grid")
+    shown = []
+    popup_listener = lambda event: shown.append(event.source) if (
+        event.detail1 == 1 and event.source is not None
+        and event.source.getRole() == pyatspi.ROLE_POPUP_MENU) else None
+    pyatspi.Registry.registerEventListener(popup_listener, "object:state-changed:showing")
     key("shift+F10")
-    menu = wait_for(lambda: next(
-        (n for n in walk(app) if n.getRole() in (pyatspi.ROLE_POPUP_MENU, pyatspi.ROLE_MENU)
-         and states(n).contains(pyatspi.STATE_SHOWING)
-         and any(c.name == "Zerar todas respostas do fornecedor"
-                 for c in walk(n))), None), 3)
-    if menu is None:
-        print("SKIP Shift+F10 did not open the grid's pop-up menu: the window does not "
-              "handle that key yet")
-    else:
-        check(True, "Shift+F10 opens the grid's pop-up menu")
-        key("Escape")
-
+    pump(2)
+    pyatspi.Registry.deregisterEventListener(popup_listener, "object:state-changed:showing")
+    items = [c.name for menu in shown for c in walk(menu)
+             if c.getRole() == pyatspi.ROLE_MENU_ITEM]
+    print("     pop-up menu items: %r" % items)
+    check("Zerar todas respostas do fornecedor" in items,
+          "Shift+F10 opens the grid's pop-up menu")
+    key("Escape")
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -5,6 +5,7 @@
 #include "GuiTestMain.h"
 #include "HeadlessRun.h"
 #include "PdfText.h"
+#include "ShownTime.h"
 #include "TestFiles.h"
 #include "WindowFixture.h"
 #include "app/CommandLine.h"
@@ -84,7 +85,9 @@ private Q_SLOTS:
         QTemporaryDir folder;
         const QString proposal = WriteProposal(folder.path(), QStringLiteral("válida.Ofertis"), 30);
         const QString pdf = folder.filePath(QStringLiteral("saída.pdf"));
+        const QDateTime before = QDateTime::currentDateTime();
         const Outcome outcome = Ofertis({QStringLiteral("--pdf"), proposal, pdf});
+        const QDateTime after = QDateTime::currentDateTime();
         QCOMPARE(outcome.code, 0);
         QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
         QVERIFY(outcome.out.isEmpty());
@@ -101,6 +104,11 @@ private Q_SLOTS:
         QVERIFY(flat.contains(QStringLiteral("CPF 529.982.247-25")));
         QVERIFY(flat.contains(QStringLiteral("Página 1 de %1").arg(pages)));
         QVERIFY(flat.contains(QStringLiteral("Arquivo: válida.Ofertis")));
+        // When it was made, in the machine's time zone.
+        QVERIFY2(ShownBetween(ShownTime(flat, QStringLiteral("Gerado em "),
+                                        QStringLiteral("dd/MM/yyyy 'às' HH:mm")),
+                              before, after, 60),
+                 qPrintable(flat));
         const QStringList found = Fingerprints(text);
         QCOMPARE(found.size(), pages + 1);
         for (const QString& hash : found)
@@ -203,7 +211,8 @@ private Q_SLOTS:
         outcome = Ofertis(
             {QStringLiteral("--pdf"), proposal, folder.filePath(QStringLiteral("pasta.pdf"))});
         QCOMPARE(outcome.code, 1);
-        QVERIFY(!outcome.err.isEmpty());
+        QVERIFY2(outcome.err.startsWith(QStringLiteral("Não foi possível gravar o PDF em ")),
+                 qPrintable(outcome.err));
         QVERIFY(QFileInfo(folder.filePath(QStringLiteral("pasta.pdf"))).isDir());
 
         // The proposal itself.

@@ -5,6 +5,7 @@
 #include "GuiTestMain.h"
 #include "HeadlessRun.h"
 #include "PdfText.h"
+#include "ShownTime.h"
 #include "SoftToken.h"
 #include "TestFiles.h"
 #include "TestPki.h"
@@ -126,7 +127,9 @@ private Q_SLOTS:
             Proposal(QStringLiteral("assinada.Ofertis"), QStringLiteral("529.982.247-25"));
         const QByteArray bytes = ReadAll(proposal);
         const QString pfx = dir_.filePath(QStringLiteral("cpf.pfx"));
+        const QDateTime before = QDateTime::currentDateTime();
         Outcome outcome = Ofertis({u"--sign"_s, proposal, u"--pkcs12"_s, pfx}, kPassword);
+        const QDateTime after = QDateTime::currentDateTime();
         QVERIFY2(outcome.code == 0, qPrintable(outcome.err));
         QVERIFY(!outcome.err.contains(QString::fromUtf8(kPassword.trimmed())));
         const QString signature = proposal + QStringLiteral(".p7s");
@@ -142,6 +145,11 @@ private Q_SLOTS:
                                     QStringLiteral("Arquivo: a assinatura cobre o arquivo\n"),
                                     QStringLiteral("Cadeia: confiável\n")})
             QVERIFY2(outcome.out.contains(line), qPrintable(outcome.out));
+        // The signing time in the machine's time zone.
+        QVERIFY2(ShownBetween(ShownTime(outcome.out, QStringLiteral("Data da assinatura: "),
+                                        QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+                              before, after, 1),
+                 qPrintable(outcome.out));
 
         // No root known: the chain is said not verified.
         outcome = Ofertis({u"--verify"_s, proposal, signature});
@@ -151,11 +159,15 @@ private Q_SLOTS:
         // The record says who signed.
         const QString pdf = dir_.filePath(QStringLiteral("assinada.pdf"));
         QCOMPARE(Ofertis({u"--pdf"_s, proposal, pdf}).code, 0);
-        if (kPdfToolsRun)
-            QVERIFY(
-                Squeezed(PdfText(pdf))
-                    .contains(QStringLiteral(
-                        "Assinado digitalmente por Fornecedora Çédula (CPF 529.982.247-25) em ")));
+        if (kPdfToolsRun) {
+            const QString text = Squeezed(PdfText(pdf));
+            QVERIFY2(ShownBetween(ShownTime(text,
+                                            QStringLiteral("Assinado digitalmente por Fornecedora "
+                                                           "Çédula (CPF 529.982.247-25) em "),
+                                            QStringLiteral("dd/MM/yyyy HH:mm")),
+                                  before, after, 60),
+                     qPrintable(text));
+        }
 
         // One byte changed.
         QByteArray changed = bytes;

@@ -215,7 +215,8 @@ QString CannotRunAsNobody()
     return {};
 }
 
-// Runs the test function asChild of this program as the user nobody.
+// Runs the current row of `unprivileged` in this program as the user nobody,
+// which there does `action` on `file` (RunChild).
 ChildResult RunAsNobody(const QString& action, const QString& file, qint64 sizeLimit = 0)
 {
     ChildResult result;
@@ -226,7 +227,8 @@ ChildResult RunAsNobody(const QString& action, const QString& file, qint64 sizeL
         environment.insert(QStringLiteral("OFERTIS_CHILD_FSIZE"), QString::number(sizeLimit));
     QProcess child;
     child.setProcessEnvironment(environment);
-    child.start(Setpriv(), AsNobodyArguments({QStringLiteral("asChild")}));
+    child.start(Setpriv(), AsNobodyArguments({QStringLiteral("unprivileged:") +
+                                              QString::fromUtf8(QTest::currentDataTag())}));
     child.waitForFinished(120000);
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
     result.output = out + QString::fromLocal8Bit(child.readAllStandardError());
@@ -446,13 +448,15 @@ private Q_SLOTS:
         QTest::newRow("read-only folder and file, save") << int(AsNobody::ReadOnlyFolderAndFile);
         QTest::newRow("read-only folder, writable file: rewritten in place")
             << int(AsNobody::ReadOnlyFolderWritableFile);
-        QTest::newRow("read-only folder, writable file, the rewrite fails: old bytes back")
+        QTest::newRow("read-only folder, writable file, no room for its journal: nothing written")
             << int(AsNobody::ReadOnlyFolderWritableFileSizeLimit);
     }
 
     void unprivileged()
     {
         QFETCH(int, kind);
+        if (!qEnvironmentVariableIsEmpty("OFERTIS_CHILD_ACTION"))
+            return RunChild();
         const QString why = CannotRunAsNobody();
         if (!why.isEmpty())
             QSKIP(qPrintable(QStringLiteral("skipped, needs an unprivileged user: ") + why));
@@ -528,8 +532,16 @@ private Q_SLOTS:
             QCOMPARE(box.informative, NoWritePermission(path, folder));
             break;
         case AsNobody::ReadOnlyFolderWritableFileSizeLimit:
+            // The old bytes are kept in a journal before a rewrite in place:
+            // none can be kept, and the file is not touched.
             QCOMPARE(box.text, kErroSalvar);
-            QCOMPARE(box.informative, TooLarge(path));
+            QVERIFY2(box.informative.startsWith(
+                         QStringLiteral("Não foi possível regravar o arquivo %1 no lugar: ")
+                             .arg(Q(path))) &&
+                         box.informative.endsWith(
+                             QStringLiteral("(o arquivo passaria do tamanho máximo permitido). "
+                                            "Nada foi gravado nele.")),
+                     qPrintable(box.informative));
             break;
         case AsNobody::ReadOnlyFolderWritableFile:
             break;
@@ -537,12 +549,12 @@ private Q_SLOTS:
         QCOMPARE(ReadAll(path), before);
     }
 
-    // Run by `unprivileged` as another user; does nothing otherwise.
-    void asChild()
+private:
+    // What `unprivileged` runs as another user: the action on the file, the
+    // boxes shown and the status line printed for the parent.
+    void RunChild()
     {
         const QString action = qEnvironmentVariable("OFERTIS_CHILD_ACTION");
-        if (action.isEmpty())
-            QSKIP("run by the test `unprivileged` only");
         const QString path = qEnvironmentVariable("OFERTIS_CHILD_FILE");
         const qint64 limitBytes = qEnvironmentVariableIntValue("OFERTIS_CHILD_FSIZE");
         Window w;

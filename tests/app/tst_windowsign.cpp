@@ -4,6 +4,7 @@
 // and a save that leaves a stale signature.
 #include "GuiTestMain.h"
 #include "PdfText.h"
+#include "ShownTime.h"
 #include "SoftToken.h"
 #include "TestFiles.h"
 #include "TestPki.h"
@@ -133,7 +134,9 @@ private Q_SLOTS:
         Window w;
         ScriptedSignatureDialogs dialogs(pfx_);
         w.Open(path);
+        const QDateTime before = QDateTime::currentDateTime();
         w.Action("acArquivoAssinar")->trigger();
+        const QDateTime after = QDateTime::currentDateTime();
         QCOMPARE(w.boxes.count(), 0);
         QCOMPARE(dialogs.prompts, QStringList{QStringLiteral("Senha do certificado a1.pfx:")});
         const QString signature = path + QStringLiteral(".p7s");
@@ -151,11 +154,20 @@ private Q_SLOTS:
               QStringLiteral("CPF/CNPJ: CPF 529.982.247-25"),
               QStringLiteral("Política: AD-RB v2.4"), QStringLiteral("cadeia não verificada")})
             QVERIFY2(w.boxes.last().informative.contains(line), qPrintable(line));
+        QVERIFY2(ShownBetween(ShownTime(w.boxes.last().informative,
+                                        QStringLiteral("Data da assinatura: "),
+                                        QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+                              before, after, 1),
+                 qPrintable(w.boxes.last().informative));
 
         if (kPdfToolsRun) {
             const QString text = ExportedText(w, dir_.filePath(QStringLiteral("assinada.pdf")));
-            QVERIFY2(text.contains(QStringLiteral(
-                         "Assinado digitalmente por Fornecedora Çédula (CPF 529.982.247-25) em ")),
+            // The signing time in the machine's time zone.
+            QVERIFY2(ShownBetween(ShownTime(text,
+                                            QStringLiteral("Assinado digitalmente por Fornecedora "
+                                                           "Çédula (CPF 529.982.247-25) em "),
+                                            QStringLiteral("dd/MM/yyyy HH:mm")),
+                                  before, after, 60),
                      qPrintable(text));
             QVERIFY(text.contains(QStringLiteral(", política AD-RB v2.4")));
         }

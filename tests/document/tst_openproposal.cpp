@@ -8,6 +8,7 @@
 #include "sign/Pkcs12Credential.h"
 #include "sign/SignatureVerifier.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -125,7 +126,9 @@ private Q_SLOTS:
         // that covers it.
         const OpenProposal::RecordFile record = proposal.Record(false);
         QVERIFY(!record.draft);
-        QCOMPARE(record.sha256, QString::fromLatin1(proposal.Identity().sha256.toHex()));
+        QCOMPARE(record.sha256,
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256).toHex()));
         QVERIFY(record.signatureValid);
         QVERIFY(record.signature.startsWith(QStringLiteral("Assinado digitalmente por")));
     }

@@ -20,6 +20,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace window;
 
@@ -397,6 +400,25 @@ private Q_SLOTS:
         w.Open(path);
         QCOMPARE(w.boxes.count(), 0);
         QCOMPARE(w.form.windowTitle(), QStringLiteral("Ofertis - ") + path);
+    }
+
+    // An empty lock, as a process killed between making it and writing it
+    // leaves: the proposal opens, and no box speaks of a "processo 0".
+    void jammedLockDoesNotBlockTheProposal()
+    {
+        const QString path = Proposal("travada.Ofertis");
+        const QString draft = DraftOf(path);
+        const QString lock =
+            draft.left(draft.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".lock");
+        QVERIFY(DraftStore::MakeFolder());
+        WriteAll(lock, QByteArray());
+        const timespec times[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(lock).constData(), times, 0), 0);
+        Window w;
+        w.Open(path);
+        QCOMPARE(w.boxes.count(), 0);
+        QCOMPARE(w.form.windowTitle(), QStringLiteral("Ofertis - ") + path);
+        QVERIFY(w.Fornecedor()->isEnabled());
     }
 
     void draftOfAFileThatIsGone()

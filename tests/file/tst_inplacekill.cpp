@@ -2,6 +2,7 @@
 // folder that refuses new files) leave the old bytes or the new ones, whole,
 // once the next read has replayed the journal. The kills are aimed at the
 // rewrite: each follows the first new byte on disk.
+#include "AsUser.h"
 #include "TestFiles.h"
 #include "file/SafeFile.h"
 
@@ -63,6 +64,28 @@ QString Setpriv()
     return QStandardPaths::findExecutable(QStringLiteral("setpriv"));
 }
 
+enum ReadBack
+{
+    Whole = 0,
+    Restored = 1,
+    Broken = 2
+};
+
+// Reads the file back as the user who saved it (only the user's own journal
+// is replayed): whole, whole once its journal put the old bytes back, or
+// neither content whole.
+int ReadBackAs(const QString& path, bool asNobody)
+{
+    const auto read = [&] {
+        SafeFile::ReadNote note;
+        const QByteArray bytes = SafeFile::ReadWhole(path, &note);
+        if (bytes != Content(true) && bytes != Content(false))
+            return Broken;
+        return note.restored ? Restored : Whole;
+    };
+    return asNobody ? asuser::Run(kNobody, kNobody, {}, read) : read();
+}
+
 } // namespace
 
 class TestInPlaceKill : public QObject
@@ -115,11 +138,10 @@ class TestInPlaceKill : public QObject
             if (child.exitStatus() != QProcess::CrashExit)
                 qWarning("the child ended by itself: %s", child.readAllStandardError().constData());
 
-            SafeFile::ReadNote note;
-            const QByteArray bytes = SafeFile::ReadWhole(path, &note);
-            if (bytes != Content(true) && bytes != Content(false))
+            const int read = ReadBackAs(path, asNobody);
+            if (read != Whole && read != Restored)
                 ++broken;
-            *restored += note.restored ? 1 : 0;
+            *restored += read == Restored ? 1 : 0;
         }
         return broken;
     }
@@ -140,7 +162,7 @@ private Q_SLOTS:
         qInfo("%d of %d kills left a journal that put the old bytes back", restored, kKills);
         QCOMPARE(ReadAll(other), ReadAll(path));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
-        CheckJournalsGo();
+        CheckJournalsGo(false);
     }
 
     // The user may write the file but not create files in its folder: as
@@ -168,14 +190,23 @@ private Q_SLOTS:
         qInfo("%d of %d kills left a journal that put the old bytes back", restored, kKills);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("proposta.Ofertis")});
-        CheckJournalsGo();
+        CheckJournalsGo(root);
     }
 
 private:
-    // Journals a child was killed writing go at the next start.
-    static void CheckJournalsGo()
+    // Journals a child was killed writing go at the next start (of the user
+    // who saved).
+    static void CheckJournalsGo(bool asNobody)
     {
-        SafeFile::RestoreInterrupted();
+        if (asNobody)
+            QCOMPARE(asuser::Run(kNobody, kNobody, {},
+                                 [] {
+                                     SafeFile::RestoreInterrupted();
+                                     return 0;
+                                 }),
+                     0);
+        else
+            SafeFile::RestoreInterrupted();
         QCOMPARE(QDir(SafeFile::JournalFolder())
                      .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());

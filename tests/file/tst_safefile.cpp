@@ -3,7 +3,7 @@
 #include "file/FileError.h"
 #include "file/Process.h"
 #include "file/SafeFile.h"
-#include "file/SaveJournal.h"
+#include "file/SystemFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,11 +13,15 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -73,6 +77,29 @@ QByteArray Attribute(const QString& path, const char* name)
     QByteArray value(4096, '\0');
     const ssize_t n = ::getxattr(Native(path).constData(), name, value.data(), value.size());
     return n < 0 ? QByteArray() : value.left(n);
+}
+
+// The type of what is at path, the name itself.
+mode_t TypeOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+// Another program writing its own bytes in the file itself, at one step of
+// a rewrite in place.
+SafeFile::RewriteStep changeAt = SafeFile::RewriteStep::Opened;
+QString changeIn;
+const QByteArray kTheirs(15000, 't');
+void ChangeDuringRewrite(SafeFile::RewriteStep step, const QString& path)
+{
+    if (step != changeAt || path != changeIn)
+        return;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(kTheirs), kTheirs.size());
 }
 
 QString changedPath;
@@ -183,6 +210,93 @@ private Q_SLOTS:
         QCOMPARE(error.error, EFBIG);
         QCOMPARE(ReadAll(path), QByteArrayLiteral("antigo"));
         QCOMPARE(Names(dir.path()), QStringList{QStringLiteral("relatorio.pdf")});
+    }
+
+    // What is at the path a write is given is never followed: a link is
+    // refused, its target untouched and the link left, and so is a device, a
+    // named pipe or a socket, never renamed over. A proposal's own link still
+    // takes its save to its target.
+    void writesNeverFollowWhatIsThere_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("ownerOnly");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("reason");
+        const QString link = QStringLiteral("é um link simbólico");
+        const QString special =
+            QStringLiteral("não é um arquivo comum, mas um dispositivo, um pipe ou um socket");
+        QTest::newRow("a link to a file") << QStringLiteral("link") << false << ELOOP << link;
+        QTest::newRow("a link to a file, owner-only")
+            << QStringLiteral("link") << true << ELOOP << link;
+        QTest::newRow("a link to nothing") << QStringLiteral("dangling") << false << ELOOP << link;
+        QTest::newRow("a named pipe") << QStringLiteral("fifo") << false << ENXIO << special;
+        QTest::newRow("a socket") << QStringLiteral("socket") << false << ENXIO << special;
+        QTest::newRow("a device node") << QStringLiteral("device") << false << ENXIO << special;
+    }
+    void writesNeverFollowWhatIsThere()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, ownerOnly);
+        QFETCH(int, error);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("saida.pdf"));
+        const QString target = dir.filePath(QStringLiteral("alvo"));
+        WriteAll(target, QByteArrayLiteral("do usuário"));
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup));
+        int socket = -1;
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(target, path));
+        } else if (kind == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("nada")), path));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(Native(path).constData(), 0644), 0);
+        } else if (kind == QLatin1String("socket")) {
+            socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = Native(path);
+            QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+            std::copy(name.begin(), name.end(), address.sun_path);
+            QCOMPARE(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address),
+                     0);
+        } else if (kind == QLatin1String("device")) {
+            if (::geteuid() != 0)
+                QSKIP("only root may make a device node");
+            // The null device's numbers, in the test's own folder.
+            QCOMPARE(::mknod(Native(path).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        }
+        const mode_t type = TypeOf(path);
+        const QStringList names = Names(dir.path());
+
+        FileError failure;
+        QVERIFY(!SafeFile::WriteWhole(path, QByteArrayLiteral("novo"), &failure, ownerOnly));
+        QCOMPARE(failure.cause, FileFailure::WriteFailed);
+        QCOMPARE(failure.error, error);
+        QCOMPARE(failure.Message(),
+                 QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.").arg(path, reason));
+        QCOMPARE(TypeOf(path), type);
+        QCOMPARE(ReadAll(target), QByteArrayLiteral("do usuário"));
+        QCOMPARE(QFile::permissions(target) & QFileDevice::Permissions(0x7077),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+        QCOMPARE(Names(dir.path()), names);
+
+        if (kind == QLatin1String("link")) {
+            // A proposal saved through its link: its target gets the bytes.
+            SafeFile::Replace(path, QByteArrayLiteral("novo"));
+            QCOMPARE(ReadAll(target), QByteArrayLiteral("novo"));
+            QCOMPARE(TypeOf(path), mode_t(S_IFLNK));
+        } else {
+            const auto replaced =
+                FailureOf([&] { SafeFile::Replace(path, QByteArrayLiteral("novo")); });
+            QVERIFY(replaced);
+            QCOMPARE(replaced->error, error);
+            QCOMPARE(TypeOf(path), type);
+        }
+        QCOMPARE(Names(dir.path()), names);
+        if (socket >= 0)
+            ::close(socket);
     }
 
     void readWholeTellsWhatFailed()
@@ -376,14 +490,15 @@ private Q_SLOTS:
         const FileIdentity identity = FileIdentity::OfTarget(path);
         {
             int error = 0;
-            SaveJournal journal =
-                SaveJournal::Begin(path, identity.device, identity.inode, old, &error);
-            QVERIFY(journal.IsOpen());
+            const QByteArray replacement(60000, 'n');
+            const std::unique_ptr<filesystem::RewriteJournal> journal =
+                filesystem::BeginJournal(path, identity, old, replacement, &error);
+            QVERIFY(journal);
             QCOMPARE(QDir(SafeFile::JournalFolder()).entryList(QDir::Files).size(), 1);
             // Half rewritten when the process dies (the journal's lock goes).
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite));
-            file.write(QByteArray(100, 'n'));
+            file.write(replacement.left(8192));
         }
         SafeFile::ReadNote note;
         QCOMPARE(SafeFile::ReadWhole(other, &note), old);
@@ -398,6 +513,77 @@ private Q_SLOTS:
         QVERIFY(QDir(SafeFile::JournalFolder()).isEmpty());
         QCOMPARE(Names(dir.path()),
                  (QStringList{QStringLiteral("p.Ofertis"), QStringLiteral("vinculo.Ofertis")}));
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    // Another program changing the file at any step of a rewrite in place (a
+    // file with two names): its change is never lost nor taken for the
+    // save's; the save fails as when the file changed before it (and the
+    // window asks), and done again it writes its bytes whole.
+    void aChangeDuringARewriteInPlaceIsNeverLost_data()
+    {
+        QTest::addColumn<SafeFile::RewriteStep>("step");
+        QTest::newRow("opened") << SafeFile::RewriteStep::Opened;
+        QTest::newRow("old bytes read") << SafeFile::RewriteStep::Read;
+        QTest::newRow("journal written") << SafeFile::RewriteStep::Journaled;
+        QTest::newRow("new bytes written") << SafeFile::RewriteStep::Written;
+    }
+    void aChangeDuringARewriteInPlaceIsNeverLost()
+    {
+        QFETCH(SafeFile::RewriteStep, step);
+        QTemporaryDir dir;
+        QTemporaryDir journals;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(journals.path()));
+        const QString path = dir.filePath(QStringLiteral("p.Ofertis"));
+        const QString other = dir.filePath(QStringLiteral("vinculo.Ofertis"));
+        WriteAll(path, QByteArray(20000, 'o'));
+        QCOMPARE(::link(Native(path).constData(), Native(other).constData()), 0);
+        SafeFile::ReadNote note;
+        SafeFile::ReadWhole(path, &note);
+        const QByteArray ours(25000, 'n');
+        changeAt = step;
+        changeIn = path;
+        SafeFile::SetRewriteHook(ChangeDuringRewrite);
+        const auto failure = FailureOf([&] { SafeFile::Replace(path, ours, &note.identity); });
+        SafeFile::SetRewriteHook(nullptr);
+        QVERIFY(failure);
+        QCOMPARE(failure->cause, FileFailure::ChangedSinceRead);
+        QCOMPARE(ReadAll(other), kTheirs);
+        QCOMPARE(Names(SafeFile::JournalFolder()), QStringList());
+        QCOMPARE(Names(dir.path()),
+                 (QStringList{QStringLiteral("p.Ofertis"), QStringLiteral("vinculo.Ofertis")}));
+
+        // Asked, the user saves anyway.
+        const FileIdentity now = FileIdentity::OfTarget(path);
+        SafeFile::Replace(path, ours, &now);
+        QCOMPARE(ReadAll(other), ours);
+        QCOMPARE(Names(SafeFile::JournalFolder()), QStringList());
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    // A rewrite in place that fails midway (no room for all the new bytes)
+    // puts the old ones back.
+    void aRewriteInPlaceThatFailsPutsTheOldBytesBack()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir journals;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(journals.path()));
+        const QString path = dir.filePath(QStringLiteral("p.Ofertis"));
+        const QString other = dir.filePath(QStringLiteral("vinculo.Ofertis"));
+        const QByteArray old(10000, 'o');
+        WriteAll(path, old);
+        QCOMPARE(::link(Native(path).constData(), Native(other).constData()), 0);
+        std::optional<FileError> failure;
+        {
+            // Room for the journal (the old bytes), not for the new bytes.
+            const FileSizeLimit limit(50000);
+            failure = FailureOf([&] { SafeFile::Replace(path, QByteArray(100000, 'n')); });
+        }
+        QVERIFY(failure);
+        QCOMPARE(failure->cause, FileFailure::WriteFailed);
+        QCOMPARE(failure->error, EFBIG);
+        QCOMPARE(ReadAll(other), old);
+        QCOMPARE(Names(SafeFile::JournalFolder()), QStringList());
         qunsetenv("XDG_DATA_HOME");
     }
 

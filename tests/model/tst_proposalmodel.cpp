@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <memory>
+
 using Questao = TvxLicitacaoTecnicaProposta_Questao;
 
 namespace {
@@ -154,16 +156,31 @@ private Q_SLOTS:
         QCOMPARE(list.Count(), 3);
     }
 
+    // Removing or clearing pointers leaves what they point to alone.
     void listOfPointersDoesNotOwnThem()
     {
-        int a = 1;
-        int b = 2;
-        TypedList<int*> list;
-        list.Add(&a);
-        list.Add(&b);
-        QCOMPARE(list.Remove(&a), 0);
+        struct Counted
+        {
+            Counted(int v, int& count) : value(v), destroyed(count) {}
+            ~Counted() { ++destroyed; }
+            int value;
+            int& destroyed;
+        };
+        int destroyed = 0;
+        const auto a = std::make_unique<Counted>(1, destroyed);
+        const auto b = std::make_unique<Counted>(2, destroyed);
+        TypedList<Counted*> list;
+        list.Add(a.get());
+        list.Add(b.get());
+        QCOMPARE(list.Remove(a.get()), 0);
+        QCOMPARE(list.Count(), 1);
+        QCOMPARE(list.Items(0), b.get());
+        list.Delete(0);
+        list.Add(a.get());
         list.Clear();
-        QCOMPARE(a + b, 3);
+        QCOMPARE(destroyed, 0);
+        QCOMPARE(a->value, 1);
+        QCOMPARE(b->value, 2);
     }
 };
 

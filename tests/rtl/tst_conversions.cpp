@@ -31,15 +31,21 @@ private Q_SLOTS:
     void theMachinesLocaleIsInEffect()
     {
         // The runs under other locales only prove something if the locale
-        // really reaches the process.
-        const QString lang = qEnvironmentVariable("LANG");
-        if (!lang.startsWith(QLatin1String("pt_BR")))
-            QSKIP("not the Brazilian run");
-        QCOMPARE(QLocale::system().decimalPoint(), QStringLiteral(","));
-        const char* numeric = std::setlocale(LC_NUMERIC, nullptr);
-        if (!numeric || std::strncmp(numeric, "pt_BR", 5) != 0)
-            QSKIP("pt_BR.UTF-8 is not generated on this machine");
-        QCOMPARE(QByteArray(std::localeconv()->decimal_point), QByteArray(","));
+        // really reaches Qt and the C library.
+        const QByteArray lang =
+            qEnvironmentVariableIsEmpty("LC_ALL") ? qgetenv("LANG") : qgetenv("LC_ALL");
+        const QByteArray name = lang.left(lang.indexOf('.'));
+        const QByteArray numeric = std::setlocale(LC_NUMERIC, nullptr);
+        if (!name.isEmpty() && name != "C" && name != "POSIX" && !numeric.startsWith(name))
+            QSKIP(qPrintable(QStringLiteral("%1 is not generated on this machine: the C library "
+                                            "runs under %2")
+                                 .arg(QString::fromLatin1(lang), QString::fromLatin1(numeric))));
+        const QString point = QString::fromLatin1(std::localeconv()->decimal_point);
+        QCOMPARE(QLocale::system().decimalPoint(), point);
+        if (name == "pt_BR")
+            QCOMPARE(point, QStringLiteral(","));
+        else if (name == "en_US" || name == "C" || name.isEmpty())
+            QCOMPARE(point, QStringLiteral("."));
     }
 
     void strToInt_data()
