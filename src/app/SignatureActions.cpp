@@ -190,14 +190,13 @@ void SignatureActions::Sign()
 
     QWidget* parent = window_.Widget();
     const SignSettings& settings = proposal.Signature();
-    SignFailure failure;
     const TokenDiagnosis tokens = Pkcs11Credential::Search(
         ModuleSearch::Default(settings.pkcs11Module), QDateTime::currentDateTimeUtc());
     const SignatureDialogs::CertificateChoice choice =
         SignatureDialogs::ChooseCertificate(parent, tokens);
     if (!choice.Chosen())
         return;
-    failure = {};
+    SignFailure failure;
     const std::unique_ptr<Credential> credential = OpenChosen(parent, choice, settings, failure);
     if (failure.cause == SignError::Canceled)
         return;
