@@ -18,6 +18,43 @@ namespace SignCommand {
 
 namespace {
 
+// The token's certificate named by the URI, looked for in every module of
+// the search in turn (p11-kit's proxy, the vendors' table, ModuloPkcs11=),
+// unless the URI names its module: a module that is missing, fails, or has no
+// such token or certificate moves on to the next. The first failure of
+// another kind (a wrong PIN...) ends the search.
+std::unique_ptr<Credential> OpenToken(const QString& uri, const SignSettings& settings,
+                                      SignFailure& failure)
+{
+    const auto prompt = [](const QString& token, QByteArray& pin) {
+        pin = SecretInput::Read(QStringLiteral("PIN do token %1: ").arg(token));
+        return !pin.isNull();
+    };
+    if (!Pkcs11Uri::Parse(uri).modulePath.isEmpty())
+        return Pkcs11Credential::Open({}, uri, prompt, failure);
+    SignFailure first;
+    for (const QString& module : ModuleSearch::Default(settings.pkcs11Module).Candidates()) {
+        SignFailure tried;
+        auto credential = Pkcs11Credential::Open(module, uri, prompt, tried);
+        if (credential)
+            return credential;
+        switch (tried.cause) {
+        case SignError::ModuleMissing:
+        case SignError::ModuleUnusable:
+        case SignError::TokenMissing:
+        case SignError::CertificateNotFound:
+            if (!first)
+                first = tried;
+            continue;
+        default:
+            failure = tried;
+            return {};
+        }
+    }
+    failure = first ? first : SignFailure{SignError::ModuleMissing, {}};
+    return {};
+}
+
 std::unique_ptr<Credential> OpenCredential(const SignJob& job, const SignSettings& settings,
                                            SignFailure& failure)
 {
@@ -27,13 +64,7 @@ std::unique_ptr<Credential> OpenCredential(const SignJob& job, const SignSetting
         ossl::Wipe(password);
         return credential;
     }
-    return Pkcs11Credential::Open(
-        settings.pkcs11Module, job.pkcs11,
-        [](const QString& token, QByteArray& pin) {
-            pin = SecretInput::Read(QStringLiteral("PIN do token %1: ").arg(token));
-            return !pin.isNull();
-        },
-        failure);
+    return OpenToken(job.pkcs11, settings, failure);
 }
 
 QString Shown(const QString& file)

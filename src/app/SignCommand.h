@@ -17,7 +17,8 @@ struct SignJob
     bool allowOtherDocument = false;
 };
 
-// `ofertis --sign`: the password or PIN read once by SecretInput, the same
+// `ofertis --sign`: the password or PIN read once by SecretInput (a token's
+// certificate looked for through every module of ModuleSearch::Default), the same
 // certificate then signing every proposal, a line per file. A certificate
 // whose CPF/CNPJ is not a proposal's is refused unless allowed. Where a
 // signature beside a proposal covers its current bytes, the new one is added
