@@ -1,10 +1,15 @@
 // Writes the fuzzers' starting corpora below the given folder:
 // carregarclassejson/ and containerdocumento/ (documents), abrirarquivojson/
-// (proposal files), zipextrair/ (plain archives) and draft/ (drafts). The
-// settings' and PKCS#11 URIs' seeds are the kept inputs in fuzz/regressions.
+// (proposal files), zipextrair/ (plain archives), draft/ (drafts) and assinatura/
+// (detached signatures of the signature target's content, and the policy
+// files). The settings' and PKCS#11 URIs' seeds are the kept inputs in
+// fuzz/regressions.
+#include "FuzzSignature.h"
 #include "Proposals.h"
 #include "draft/Draft.h"
 #include "model/Uvxlicitacaotecnicaproposta.h"
+#include "sign/CadesSignature.h"
+#include "sign/TrustAnchors.h"
 #include "zip/ZipArchiver.h"
 
 #include <QBuffer>
@@ -61,6 +66,52 @@ bool Archive(const QString& path, const QString& name, const QByteArray& content
     return true;
 }
 
+// A key and a self-signed certificate, held in memory.
+class KeyCredential : public Credential
+{
+public:
+    explicit KeyCredential(EVP_PKEY* key) : key_(key)
+    {
+        X509_set_version(certificate_.get(), 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(certificate_.get()), 7);
+        X509_gmtime_adj(X509_getm_notBefore(certificate_.get()), -86400L);
+        X509_gmtime_adj(X509_getm_notAfter(certificate_.get()), 3650 * 86400L);
+        X509_set_pubkey(certificate_.get(), key_.get());
+        X509_NAME* name = X509_get_subject_name(certificate_.get());
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("Semente do Fuzz"), -1,
+                                   -1, 0);
+        X509_set_issuer_name(certificate_.get(), name);
+        X509_sign(certificate_.get(), key_.get(), EVP_sha256());
+    }
+    X509* Certificate() const override { return certificate_.get(); }
+    STACK_OF(X509) * Chain() const override { return nullptr; }
+    EVP_PKEY* PrivateKey() const override { return key_.get(); }
+
+private:
+    ossl::Key key_;
+    ossl::Cert certificate_{X509_new()};
+};
+
+bool Signatures(const QString& folder)
+{
+    bool ok = true;
+    KeyCredential rsa(EVP_RSA_gen(2048));
+    KeyCredential ec(EVP_EC_gen("P-256"));
+    SignFailure failure;
+    const QByteArray one = CadesSignature::Sign(fuzzsignature::Content(), rsa, failure);
+    const QByteArray two = CadesSignature::AddSigner(one, fuzzsignature::Content(), ec, failure);
+    ok = !one.isEmpty() && !two.isEmpty() && Write(folder + QStringLiteral("/rsa.p7s"), one) &&
+         Write(folder + QStringLiteral("/dois.p7s"), two);
+    const QDir policies(BundledPki::PoliciesFolder(BundledPki::Folder()));
+    for (const QString& name : policies.entryList({QStringLiteral("*.der")}, QDir::Files)) {
+        QFile file(policies.filePath(name));
+        ok = ok && file.open(QIODevice::ReadOnly) &&
+             Write(folder + QLatin1Char('/') + name, file.readAll());
+    }
+    return ok && !policies.isEmpty();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -75,8 +126,9 @@ int main(int argc, char** argv)
     const QString contained = root.filePath(QStringLiteral("containerdocumento"));
     const QString archives = root.filePath(QStringLiteral("zipextrair"));
     const QString drafts = root.filePath(QStringLiteral("draft"));
+    const QString signatures = root.filePath(QStringLiteral("assinatura"));
     if (!QDir().mkpath(documents) || !QDir().mkpath(files) || !QDir().mkpath(contained) ||
-        !QDir().mkpath(archives) || !QDir().mkpath(drafts))
+        !QDir().mkpath(archives) || !QDir().mkpath(drafts) || !QDir().mkpath(signatures))
         return 1;
 
     Model small;
@@ -133,5 +185,6 @@ int main(int argc, char** argv)
     draft.name.clear();
     draft.scores.clear();
     ok = ok && Write(drafts + QStringLiteral("/vazio"), DraftFormat::Write(draft));
+    ok = ok && Signatures(signatures);
     return ok ? 0 : 1;
 }

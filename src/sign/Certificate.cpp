@@ -62,7 +62,9 @@ SignFailure CheckForSigning(const X509* certificate, const QDateTime& now)
     const CertificateInfo info = CertificateInfo::Of(certificate);
     if (now < info.notBefore)
         return {SignError::NotYetValid,
-                QStringLiteral("Válido a partir de %1.").arg(DateText(info.notBefore))};
+                QStringLiteral("Válido a partir de %1. A data deste computador (%2) é anterior a "
+                               "ela: confira o relógio.")
+                    .arg(DateText(info.notBefore), DateText(now))};
     if (now > info.notAfter)
         return {SignError::Expired, QStringLiteral("Venceu em %1.").arg(DateText(info.notAfter))};
     // X509_get_key_usage wants a non-const certificate (it caches extensions).
@@ -85,6 +87,15 @@ SignFailure CheckForSigning(const X509* certificate, const QDateTime& now)
         return {SignError::WeakKey, {}};
     }
     return {};
+}
+
+SignFailure CheckClock(const QDateTime& now, const QDateTime& reference, const QString& what)
+{
+    if (!reference.isValid() || now >= reference)
+        return {};
+    return {SignError::ClockWrong,
+            QStringLiteral("O computador diz que agora é %1, mas %2 foi em %3.")
+                .arg(DateText(now), what, DateText(reference))};
 }
 
 QString DocumentKey(const QString& document)

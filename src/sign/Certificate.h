@@ -33,6 +33,11 @@ struct CertificateInfo
 // or more or ECDSA on P-256. The cause names the dates or what is missing.
 SignFailure CheckForSigning(const X509* certificate, const QDateTime& now);
 
+// A clock that looks wrong: `now` before `reference`, a moment that has
+// passed for sure (`what` names it: "o último salvamento da proposta"). The
+// window and --sign check the proposal's last save with it.
+SignFailure CheckClock(const QDateTime& now, const QDateTime& reference, const QString& what);
+
 // The same document in the same form: only letters and digits, upper case.
 QString DocumentKey(const QString& document);
 

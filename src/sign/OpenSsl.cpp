@@ -2,7 +2,9 @@
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/provider.h>
+#include <openssl/x509v3.h>
 
 namespace ossl {
 
@@ -11,6 +13,46 @@ Cert Ref(X509* certificate)
     if (certificate)
         X509_up_ref(certificate);
     return Cert(certificate);
+}
+
+std::vector<Cert> CertificatesIn(const QByteArray& bytes)
+{
+    std::vector<Cert> certificates;
+    const Bio pem = ReadBio(bytes);
+    while (X509* certificate = PEM_read_bio_X509(pem.get(), nullptr, nullptr, nullptr))
+        certificates.emplace_back(certificate);
+    if (certificates.empty()) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+        if (X509* certificate = d2i_X509(nullptr, &p, static_cast<long>(bytes.size())))
+            certificates.emplace_back(certificate);
+    }
+    ERR_clear_error();
+    return certificates;
+}
+
+std::vector<Crl> CrlsIn(const QByteArray& bytes)
+{
+    std::vector<Crl> crls;
+    const Bio pem = ReadBio(bytes);
+    while (X509_CRL* crl = PEM_read_bio_X509_CRL(pem.get(), nullptr, nullptr, nullptr))
+        crls.emplace_back(crl);
+    if (crls.empty()) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+        if (X509_CRL* crl = d2i_X509_CRL(nullptr, &p, static_cast<long>(bytes.size())))
+            crls.emplace_back(crl);
+    }
+    ERR_clear_error();
+    return crls;
+}
+
+QByteArray CertificateDer(const X509* certificate)
+{
+    return certificate ? Der(certificate, i2d_X509) : QByteArray();
+}
+
+bool SelfSigned(X509* certificate)
+{
+    return certificate && (X509_get_extension_flags(certificate) & (EXFLAG_SS | EXFLAG_SI));
 }
 
 Bio ReadBio(const QByteArray& bytes)

@@ -12,6 +12,7 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+#include <vector>
 
 // Owners of OpenSSL objects: each frees its object with OpenSSL's own function.
 namespace ossl {
@@ -34,12 +35,21 @@ using Object = Owned<ASN1_OBJECT, ASN1_OBJECT_free>;
 using OctetString = Owned<ASN1_OCTET_STRING, ASN1_OCTET_STRING_free>;
 using Time = Owned<ASN1_TIME, ASN1_TIME_free>;
 using MdContext = Owned<EVP_MD_CTX, EVP_MD_CTX_free>;
+using Crl = Owned<X509_CRL, X509_CRL_free>;
+using Integer = Owned<ASN1_INTEGER, ASN1_INTEGER_free>;
+using Name = Owned<X509_NAME, X509_NAME_free>;
 
 inline void FreeCerts(STACK_OF(X509) * certs)
 {
     sk_X509_pop_free(certs, X509_free);
 }
 using Certs = Owned<STACK_OF(X509), FreeCerts>;
+
+inline void FreeCrls(STACK_OF(X509_CRL) * crls)
+{
+    sk_X509_CRL_pop_free(crls, X509_CRL_free);
+}
+using Crls = Owned<STACK_OF(X509_CRL), FreeCrls>;
 
 inline void FreeGeneralNames(GENERAL_NAMES* names)
 {
@@ -49,6 +59,18 @@ using GeneralNames = Owned<GENERAL_NAMES, FreeGeneralNames>;
 
 // A new reference to `certificate` (null stays null).
 Cert Ref(X509* certificate);
+
+// Every certificate of PEM text, or the one of a DER certificate.
+std::vector<Cert> CertificatesIn(const QByteArray& bytes);
+
+// Every CRL of PEM text, or the one of a DER CRL.
+std::vector<Crl> CrlsIn(const QByteArray& bytes);
+
+// The DER of a certificate; empty on failure.
+QByteArray CertificateDer(const X509* certificate);
+
+// Whether a certificate names itself as its issuer (a root, or looks like one).
+bool SelfSigned(X509* certificate);
 
 // A read-only memory BIO over `bytes`, which must outlive it.
 Bio ReadBio(const QByteArray& bytes);

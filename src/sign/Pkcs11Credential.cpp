@@ -1,6 +1,9 @@
 #include "sign/Pkcs11Credential.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
+#include <QSet>
 
 #include <cstring>
 #include <openssl/ecdsa.h>
@@ -22,13 +25,22 @@ public:
     static std::shared_ptr<Pkcs11Module> Load(const QString& path, SignFailure& failure)
     {
         const QString file = path.isEmpty() ? Pkcs11Credential::DefaultModule() : path;
+        // A path names a file that must be there; a bare name is searched for.
+        if (file.contains(QLatin1Char('/')) && !QFileInfo::exists(file)) {
+            failure = {SignError::ModuleMissing, QDir::toNativeSeparators(file)};
+            return {};
+        }
         auto module = std::shared_ptr<Pkcs11Module>(new Pkcs11Module);
         module->library_.setFileName(file);
-        auto getList = module->library_.load() ? reinterpret_cast<CK_C_GetFunctionList>(
-                                                     module->library_.resolve("C_GetFunctionList"))
-                                               : nullptr;
+        const bool loaded = module->library_.load();
+        auto getList = loaded ? reinterpret_cast<CK_C_GetFunctionList>(
+                                    module->library_.resolve("C_GetFunctionList"))
+                              : nullptr;
         if (!getList || getList(&module->functions_) != CKR_OK || !module->functions_) {
-            failure = {SignError::ModuleUnusable, file};
+            failure = {SignError::ModuleUnusable, loaded ? file
+                                                         : file + QStringLiteral(" (") +
+                                                               module->library_.errorString() +
+                                                               QLatin1Char(')')};
             return {};
         }
         CK_C_INITIALIZE_ARGS arguments{};
@@ -118,6 +130,8 @@ std::vector<CK_OBJECT_HANDLE> FindObjects(CK_FUNCTION_LIST* f, CK_SESSION_HANDLE
     return objects;
 }
 
+// The tokens present that need a login (where signing keys live) and match
+// `uri`.
 std::vector<Token> Tokens(CK_FUNCTION_LIST* f, const Pkcs11Uri& uri)
 {
     std::vector<Token> tokens;
@@ -132,7 +146,7 @@ std::vector<Token> Tokens(CK_FUNCTION_LIST* f, const Pkcs11Uri& uri)
         Token token;
         token.slot = slot;
         if (f->C_GetTokenInfo(slot, &token.info) != CKR_OK ||
-            !(token.info.flags & CKF_LOGIN_REQUIRED))
+            !(token.info.flags & CKF_LOGIN_REQUIRED) || !(token.info.flags & CKF_TOKEN_INITIALIZED))
             continue;
         token.label = Padded(token.info.label, sizeof token.info.label);
         token.manufacturer = Padded(token.info.manufacturerID, sizeof token.info.manufacturerID);
@@ -144,30 +158,50 @@ std::vector<Token> Tokens(CK_FUNCTION_LIST* f, const Pkcs11Uri& uri)
     return tokens;
 }
 
+// The X.509 certificates of one token matching `uri`'s object attributes.
+void CertificatesOn(CK_FUNCTION_LIST* f, const Token& token, const Pkcs11Uri& uri, bool authorities,
+                    std::vector<Found>& found)
+{
+    CK_SESSION_HANDLE session = 0;
+    if (f->C_OpenSession(token.slot, CKF_SERIAL_SESSION, nullptr, nullptr, &session) != CKR_OK)
+        return;
+    for (CK_OBJECT_HANDLE object : FindObjects(f, session, CKO_CERTIFICATE, nullptr)) {
+        Found entry;
+        entry.token = token;
+        entry.id = Attribute(f, session, object, CKA_ID);
+        entry.label = QString::fromUtf8(Attribute(f, session, object, CKA_LABEL));
+        const QByteArray der = Attribute(f, session, object, CKA_VALUE);
+        const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
+        entry.certificate.reset(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+        if (entry.certificate && uri.MatchesObject(entry.label, entry.id) &&
+            (X509_check_ca(entry.certificate.get()) > 0) == authorities)
+            found.push_back(std::move(entry));
+    }
+    f->C_CloseSession(session);
+}
+
 // The X.509 certificates on the tokens matching `uri`: the authorities'
 // ones, or the others (a holder's, which may sign).
 std::vector<Found> Certificates(CK_FUNCTION_LIST* f, const Pkcs11Uri& uri, bool authorities = false)
 {
     std::vector<Found> found;
-    for (const Token& token : Tokens(f, uri)) {
-        CK_SESSION_HANDLE session = 0;
-        if (f->C_OpenSession(token.slot, CKF_SERIAL_SESSION, nullptr, nullptr, &session) != CKR_OK)
-            continue;
-        for (CK_OBJECT_HANDLE object : FindObjects(f, session, CKO_CERTIFICATE, nullptr)) {
-            Found entry;
-            entry.token = token;
-            entry.id = Attribute(f, session, object, CKA_ID);
-            entry.label = QString::fromUtf8(Attribute(f, session, object, CKA_LABEL));
-            const QByteArray der = Attribute(f, session, object, CKA_VALUE);
-            const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
-            entry.certificate.reset(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
-            if (entry.certificate && uri.MatchesObject(entry.label, entry.id) &&
-                (X509_check_ca(entry.certificate.get()) > 0) == authorities)
-                found.push_back(std::move(entry));
-        }
-        f->C_CloseSession(session);
-    }
+    for (const Token& token : Tokens(f, uri))
+        CertificatesOn(f, token, uri, authorities, found);
     return found;
+}
+
+bool Removed(CK_RV result)
+{
+    return result == CKR_TOKEN_NOT_PRESENT || result == CKR_DEVICE_REMOVED ||
+           result == CKR_SESSION_HANDLE_INVALID || result == CKR_SESSION_CLOSED ||
+           result == CKR_TOKEN_NOT_RECOGNIZED;
+}
+
+SignFailure TokenError(CK_RV result, SignError otherwise = SignError::TokenFailure)
+{
+    if (Removed(result))
+        return {SignError::TokenRemoved, {}};
+    return {otherwise, QStringLiteral("(código 0x%1)").arg(result, 0, 16)};
 }
 
 // Why the PIN was refused, with what the token tells of the tries left.
@@ -186,7 +220,7 @@ SignFailure PinFailure(CK_FUNCTION_LIST* f, CK_SLOT_ID slot, CK_RV result)
                                                         "bloqueio do token.")};
         return {SignError::WrongPin, {}};
     }
-    return {SignError::TokenFailure, QStringLiteral("(código 0x%1)").arg(result, 0, 16)};
+    return TokenError(result);
 }
 
 // The DER ECDSA-Sig-Value of a raw r || s signature.
@@ -236,6 +270,55 @@ QList<Pkcs11Credential::Entry> Pkcs11Credential::List(const QString& modulePath,
     return entries;
 }
 
+TokenDiagnosis Pkcs11Credential::Search(const ModuleSearch& search, const QDateTime& now)
+{
+    ossl::LoadProviders();
+    TokenDiagnosis diagnosis;
+    diagnosis.places = search.Places();
+    QSet<QByteArray> seen; // a token's serial and a certificate's hash: listed once
+    const Pkcs11Uri any = Pkcs11Uri::Parse(QStringLiteral("pkcs11:"));
+    for (const QString& path : search.Candidates()) {
+        TokenDiagnosis::Module tried;
+        tried.path = path;
+        SignFailure failure;
+        const auto module = Pkcs11Module::Load(path, failure);
+        if (!module) {
+            tried.state = failure.cause == SignError::ModuleMissing
+                              ? TokenDiagnosis::Module::State::Missing
+                              : TokenDiagnosis::Module::State::Failed;
+            tried.cause = failure.Message();
+            diagnosis.modules << tried;
+            continue;
+        }
+        for (const Token& token : Tokens(module->F(), any)) {
+            TokenDiagnosis::Token listed{token.label, token.manufacturer, token.model,
+                                         token.serial};
+            listed.pinLocked = token.info.flags & CKF_USER_PIN_LOCKED;
+            listed.pinFinalTry = token.info.flags & CKF_USER_PIN_FINAL_TRY;
+            listed.pinCountLow = token.info.flags & CKF_USER_PIN_COUNT_LOW;
+            std::vector<Found> onToken;
+            CertificatesOn(module->F(), token, any, false, onToken);
+            for (const Found& found : onToken) {
+                ++listed.certificates;
+                const QByteArray key = token.serial.toUtf8() + '\0' +
+                                       ossl::Sha256(ossl::CertificateDer(found.certificate.get()));
+                if (seen.contains(key))
+                    continue;
+                seen.insert(key);
+                diagnosis.certificates.append(
+                    {path, Pkcs11Uri::Make(token.label, token.serial, found.id, found.label),
+                     token.label, CertificateInfo::Of(found.certificate.get()),
+                     CheckForSigning(found.certificate.get(), now)});
+            }
+            tried.tokens << listed;
+        }
+        tried.state = tried.tokens.isEmpty() ? TokenDiagnosis::Module::State::NoToken
+                                             : TokenDiagnosis::Module::State::Tokens;
+        diagnosis.modules << tried;
+    }
+    return diagnosis;
+}
+
 std::unique_ptr<Pkcs11Credential> Pkcs11Credential::Open(const QString& modulePath,
                                                          const QString& uri,
                                                          const PinPrompt& prompt,
@@ -282,9 +365,10 @@ std::unique_ptr<Pkcs11Credential> Pkcs11Credential::Open(const QString& modulePa
         if (sk_X509_push(credential->chain_.get(), authority.certificate.get()) > 0)
             authority.certificate.release();
     }
-    if (f->C_OpenSession(chosen.token.slot, CKF_SERIAL_SESSION, nullptr, nullptr,
-                         &credential->session_) != CKR_OK) {
-        failure = {SignError::TokenFailure, {}};
+    const CK_RV opened = f->C_OpenSession(chosen.token.slot, CKF_SERIAL_SESSION, nullptr, nullptr,
+                                          &credential->session_);
+    if (opened != CKR_OK) {
+        failure = TokenError(opened);
         return {};
     }
     QByteArray pin;
@@ -346,7 +430,7 @@ SignFailure Pkcs11Credential::SignData(const QByteArray& data, QByteArray& signa
                            static_cast<CK_ULONG>(input.size()),
                            reinterpret_cast<CK_BYTE_PTR>(raw.data()), &length);
     if (result != CKR_OK)
-        return {SignError::SigningFailed, QStringLiteral("(código 0x%1)").arg(result, 0, 16)};
+        return TokenError(result, SignError::SigningFailed);
     raw.resize(static_cast<qsizetype>(length));
     signature = ec ? EcdsaDer(raw) : raw;
     return signature.isEmpty() ? SignFailure{SignError::SigningFailed, {}} : SignFailure{};

@@ -4,6 +4,7 @@
 #include "sign/Credential.h"
 #include "sign/OpenSsl.h"
 #include "sign/Pkcs11Uri.h"
+#include "sign/TokenSearch.h"
 
 #include <QByteArray>
 #include <QList>
@@ -42,6 +43,11 @@ public:
     // The certificates on the tokens present that need a login (where signing
     // keys live), matching `uri` (every one for an empty URI).
     static QList<Entry> List(const QString& modulePath, const QString& uri, SignFailure& failure);
+
+    // Every module of `search` tried in turn (one without a token moves on
+    // to the next), and every certificate of every token found, listed
+    // together once each, with why it cannot sign at `now`.
+    static TokenDiagnosis Search(const ModuleSearch& search, const QDateTime& now);
 
     // Opens the one certificate `uri` names (or the only one present), logs in
     // with the PIN that `prompt` gives (wiped once used; not asked for a

@@ -31,6 +31,11 @@ QString SignErrorText(SignError cause)
     case SignError::WeakKey:
         return QStringLiteral("A chave do certificado não serve para esta assinatura (RSA de "
                               "2048 bits ou mais, ou ECDSA P-256).");
+    case SignError::ClockWrong:
+        return QStringLiteral("A data e a hora deste computador parecem erradas: acerte o relógio "
+                              "antes de assinar.");
+    case SignError::ModuleMissing:
+        return QStringLiteral("O módulo PKCS#11 do token não foi encontrado.");
     case SignError::ModuleUnusable:
         return QStringLiteral("O módulo PKCS#11 do token não pôde ser carregado.");
     case SignError::TokenMissing:
@@ -41,6 +46,9 @@ QString SignErrorText(SignError cause)
         return QStringLiteral("O PIN está incorreto.");
     case SignError::PinLocked:
         return QStringLiteral("O PIN do token está bloqueado.");
+    case SignError::TokenRemoved:
+        return QStringLiteral("O token foi retirado do computador: conecte-o de novo e repita a "
+                              "operação.");
     case SignError::TokenFailure:
         return QStringLiteral("O token falhou.");
     case SignError::SigningFailed:
@@ -52,6 +60,8 @@ QString SignErrorText(SignError cause)
                               "depois de assinado.");
     case SignError::OtherDocument:
         return QStringLiteral("O CPF/CNPJ do certificado não é o da proposta.");
+    case SignError::AlreadySigned:
+        return QStringLiteral("Este certificado já assinou o arquivo.");
     case SignError::Canceled:
         return QStringLiteral("Assinatura cancelada.");
     }

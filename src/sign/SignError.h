@@ -19,18 +19,22 @@ enum class SignError
     NotYetValid,           // before its validity
     NotForSigning,         // key usage without digitalSignature nor nonRepudiation
     WeakKey,               // RSA under 2048 bits, or an EC curve other than P-256
+    ClockWrong,            // the computer's date is before the certificate's start (or a save)
     // The token.
+    ModuleMissing,       // no PKCS#11 module file at the path given
     ModuleUnusable,      // the PKCS#11 module could not be loaded or started
     TokenMissing,        // no token matches the URI
     CertificateNotFound, // no certificate with a private key on the token matches
     WrongPin,            // the PIN is wrong
     PinLocked,           // the token refuses the PIN for good
+    TokenRemoved,        // the token was taken out while in use
     TokenFailure,        // the token failed otherwise
     // Signing and checking.
     SigningFailed,  // OpenSSL or the token could not make the signature
     BadSignature,   // the signature over the signed attributes is not valid
     ContentChanged, // the signature does not cover the file's current bytes
     OtherDocument,  // the certificate's CPF/CNPJ is not the proposal's
+    AlreadySigned,  // a co-signature by a certificate that signed already
     Canceled,       // the user gave up
 };
 

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "sign/PolicyFile.h"
+
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
-// The ICP-Brasil signature policy AD-RB v2.4 (DOC-ICP-15.03) that every
-// signature names in its signaturePolicyIdentifier attribute.
+// Signature policies: the one Ofertis signs by (ICP-Brasil's AD-RB v2.4,
+// DOC-ICP-15.03), the signaturePolicyIdentifier attribute that names a
+// policy, and the policy files the verifier reads its rules from.
 namespace SignaturePolicy {
 
 inline constexpr const char* kOid = "2.16.76.1.7.1.1.2.4";
@@ -26,14 +30,21 @@ QByteArray IdentifierDer();
 struct Identified
 {
     QString oid;
+    QString hashAlgorithmOid;
     QByteArray hash;
-    bool valid = false; // a well-formed explicit identifier
+    QString url;          // the SPuri qualifier, when there is one
+    bool implied = false; // signaturePolicyImplied: no policy named
+    bool valid = false;   // a well-formed explicit identifier, nothing after it
 };
 Identified Read(const QByteArray& identifierDer);
 
-// The hash a policy file embeds, computed again: SHA-256 over the DER of its
-// signPolicyHashAlg followed by its signPolicyInfo. Empty when `policyDer`
-// is not a SignaturePolicy.
+// The hash a policy file embeds, computed again with the file's own
+// algorithm over the DER of its signPolicyHashAlg followed by its
+// signPolicyInfo. Empty when `policyDer` is not a SignaturePolicy.
 QByteArray EmbeddedHash(const QByteArray& policyDer);
+
+// The policy files of a folder (every *.der file that is one), each under
+// its OID; files that are not policies are left out.
+QMap<QString, PolicyFile::Rules> LoadFolder(const QString& folder);
 
 } // namespace SignaturePolicy

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build tree into a staging folder (DESTDIR) and checks what lands
 # where: the program, its settings, the desktop entry, the icons, the file
-# type, the manual page, the AppStream metadata and the Debian copyright and
-# changelog; validates them with the desktop, man and AppStream tools; then
+# type, the manual page, the AppStream metadata, the Debian copyright and
+# changelog, and ICP-Brasil's roots, authorities and signature policies; validates them with the desktop, man and AppStream tools; then
 # starts the staged program
 # under Xvfb with a proposal on its command line and waits for the window that
 # shows it, which proves the program found its settings (the archive password).
@@ -32,6 +32,12 @@ expect_file "$root/share/man/man1/ofertis.1.gz"
 expect_file "$root/share/metainfo/$id.metainfo.xml"
 expect_file "$root/share/doc/ofertis/copyright"
 expect_file "$root/share/doc/ofertis/changelog.gz"
+# ICP-Brasil's roots, authorities and policies, where the program looks from bin/.
+pki="$root/share/ofertis/icp-brasil"
+for file in icp-brasil-roots/ICP-Brasilv5.pem icp-brasil-roots/ICP-Brasilv12.pem \
+    icp-brasil-acs.pem icp-brasil-manifest.tsv politicas/PA_AD_RB_v2_4.der; do
+    expect_file "$pki/$file"
+done
 settings="$(find "$stage" -path '*/ofertis/ofertis.conf' -type f | head -n 1)"
 [ -n "$settings" ] || fail "settings file not installed"
 case "$settings" in
@@ -39,7 +45,8 @@ case "$settings" in
 *) fail "settings file in an unexpected place: ${settings#"$stage"}" ;;
 esac
 unexpected="$(cd "$stage" && find . -type f |
-    grep -vE "/(bin/ofertis|ofertis/ofertis\.conf|$id\.(desktop|svg|png|xml|metainfo\.xml)|man1/ofertis\.1\.gz|doc/ofertis/(copyright|changelog\.gz))$" || true)"
+    grep -vE "/(bin/ofertis|ofertis/ofertis\.conf|$id\.(desktop|svg|png|xml|metainfo\.xml)|man1/ofertis\.1\.gz|doc/ofertis/(copyright|changelog\.gz))$" |
+    grep -vE "/share/ofertis/icp-brasil/(icp-brasil-roots/ICP-Brasilv[0-9]+\.pem|icp-brasil-acs\.pem|icp-brasil-manifest\.tsv|politicas/PA_[A-Z_]+v[0-9_]+\.der)$" || true)"
 [ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
 
 desktop-file-validate "$root/share/applications/$id.desktop" || fail "desktop entry invalid"

@@ -7,6 +7,7 @@
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
 namespace {
@@ -18,6 +19,8 @@ Key NewKey(const QString& kind)
 {
     if (kind == QLatin1String("p256"))
         return Key(EVP_EC_gen("P-256"), EVP_PKEY_free);
+    if (kind == QLatin1String("ed25519"))
+        return Key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free);
     return Key(EVP_RSA_gen(kind == QLatin1String("rsa1024") ? 1024 : 2048), EVP_PKEY_free);
 }
 
@@ -89,13 +92,19 @@ Cert Make(EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey, const TestPki::Holde
     if (issuer)
         ok = ok && AddExtension(cert.get(), signer, NID_authority_key_identifier,
                                 QStringLiteral("keyid:always"));
+    if (!holder.crlUrl.isEmpty())
+        ok = ok && AddExtension(cert.get(), signer, NID_crl_distribution_points,
+                                QStringLiteral("URI:") + holder.crlUrl);
+    if (!holder.extendedKeyUsage.isEmpty())
+        ok = ok && AddExtension(cert.get(), signer, NID_ext_key_usage, holder.extendedKeyUsage);
     QStringList alternative;
     for (const QString& other : holder.otherNames)
         alternative << QStringLiteral("otherName:") + other;
     if (!alternative.isEmpty())
         ok = ok && AddExtension(cert.get(), signer, NID_subject_alt_name,
                                 alternative.join(QLatin1Char(',')));
-    if (!ok || !X509_sign(cert.get(), issuerKey, EVP_sha256()))
+    const bool edwards = EVP_PKEY_is_a(issuerKey, "ED25519");
+    if (!ok || !X509_sign(cert.get(), issuerKey, edwards ? nullptr : EVP_sha256()))
         cert.reset();
     return cert;
 }
@@ -116,26 +125,100 @@ TestPki::TestPki(const QString& folder, const QString& caName) : folder_(folder)
 
 QString TestPki::Issue(const QString& base, const Holder& holder)
 {
-    const Key caKey = ReadKey(folder_ + QStringLiteral("/ca.key"));
-    const Cert ca = ReadCert(CaPem());
+    const QString stem = folder_ + QLatin1Char('/');
+    const Key caKey = ReadKey(stem + holder.issuer + QStringLiteral(".key"));
+    const Cert ca = ReadCert(stem + holder.issuer + QStringLiteral(".pem"));
     const Key key = NewKey(holder.key);
     if (!caKey || !ca || !key)
         return {};
     const Cert cert = Make(key.get(), ca.get(), caKey.get(), holder, serial_++, false);
-    const QString path = folder_ + QLatin1Char('/') + base + QStringLiteral(".pem");
+    const QString path = Pem(base);
     if (!cert || !WritePem(path, cert.get(), nullptr) ||
-        !WritePem(folder_ + QLatin1Char('/') + base + QStringLiteral(".key"), nullptr, key.get()))
+        !WritePem(stem + base + QStringLiteral(".key"), nullptr, key.get()))
         return {};
+    issuers_.insert(base, holder.issuer);
+    return path;
+}
+
+QString TestPki::IssueAuthority(const QString& base, const QString& name, const QString& issuer,
+                                int validToDays, const QString& crlUrl)
+{
+    const QString stem = folder_ + QLatin1Char('/');
+    const Key issuerKey = ReadKey(stem + issuer + QStringLiteral(".key"));
+    const Cert issuerCert = ReadCert(stem + issuer + QStringLiteral(".pem"));
+    const Key key = NewKey(QStringLiteral("rsa2048"));
+    Holder authority;
+    authority.name = name;
+    authority.validToDays = validToDays;
+    authority.keyUsage = QStringLiteral("critical,keyCertSign,cRLSign");
+    authority.crlUrl = crlUrl;
+    if (!issuerKey || !issuerCert || !key)
+        return {};
+    const Cert cert =
+        Make(key.get(), issuerCert.get(), issuerKey.get(), authority, serial_++, true);
+    if (!cert || !WritePem(Pem(base), cert.get(), nullptr) ||
+        !WritePem(stem + base + QStringLiteral(".key"), nullptr, key.get()))
+        return {};
+    issuers_.insert(base, issuer);
+    return Pem(base);
+}
+
+QString TestPki::Crl(const QString& authority, const QString& name, const QList<Revoked>& revoked,
+                     int fromDays, int toDays)
+{
+    const QString stem = folder_ + QLatin1Char('/');
+    const Key key = ReadKey(stem + authority + QStringLiteral(".key"));
+    const Cert issuer = ReadCert(Pem(authority));
+    if (!key || !issuer)
+        return {};
+    std::unique_ptr<X509_CRL, decltype(&X509_CRL_free)> crl(X509_CRL_new(), X509_CRL_free);
+    X509_CRL_set_version(crl.get(), 1);
+    X509_CRL_set_issuer_name(crl.get(), X509_get_subject_name(issuer.get()));
+    std::unique_ptr<ASN1_TIME, decltype(&ASN1_TIME_free)> from(
+        X509_gmtime_adj(nullptr, fromDays * 86400L), ASN1_TIME_free);
+    std::unique_ptr<ASN1_TIME, decltype(&ASN1_TIME_free)> to(
+        X509_gmtime_adj(nullptr, toDays * 86400L), ASN1_TIME_free);
+    X509_CRL_set1_lastUpdate(crl.get(), from.get());
+    X509_CRL_set1_nextUpdate(crl.get(), to.get());
+    for (const Revoked& entry : revoked) {
+        const Cert cert = ReadCert(Pem(entry.base));
+        if (!cert)
+            return {};
+        X509_REVOKED* item = X509_REVOKED_new();
+        X509_REVOKED_set_serialNumber(item, X509_get_serialNumber(cert.get()));
+        std::unique_ptr<ASN1_TIME, decltype(&ASN1_TIME_free)> when(
+            ASN1_TIME_set(nullptr, static_cast<time_t>(entry.when.toSecsSinceEpoch())),
+            ASN1_TIME_free);
+        X509_REVOKED_set_revocationDate(item, when.get());
+        X509_CRL_add0_revoked(crl.get(), item);
+    }
+    X509_CRL_sort(crl.get());
+    if (!X509_CRL_sign(crl.get(), key.get(), EVP_sha256()))
+        return {};
+    unsigned char* der = nullptr;
+    const int length = i2d_X509_CRL(crl.get(), &der);
+    if (length <= 0)
+        return {};
+    const QString path = stem + name + QStringLiteral(".crl");
+    WriteAll(path, QByteArray(reinterpret_cast<const char*>(der), length));
+    OPENSSL_free(der);
     return path;
 }
 
 QString TestPki::Pkcs12(const QString& base, const QString& password, bool legacy)
 {
     const QString stem = folder_ + QLatin1Char('/') + base;
+    // The authorities above the certificate, its root included.
+    QByteArray authorities;
+    for (QString issuer = issuers_.value(base, QStringLiteral("ca")); !issuer.isEmpty();
+         issuer = issuers_.value(issuer))
+        authorities += ReadAll(Pem(issuer));
+    const QString chain = stem + QStringLiteral(".chain.pem");
+    WriteAll(chain, authorities);
     QStringList arguments = {QStringLiteral("pkcs12"),    QStringLiteral("-export"),
                              QStringLiteral("-in"),       stem + QStringLiteral(".pem"),
                              QStringLiteral("-inkey"),    stem + QStringLiteral(".key"),
-                             QStringLiteral("-certfile"), CaPem(),
+                             QStringLiteral("-certfile"), chain,
                              QStringLiteral("-passout"),  QStringLiteral("pass:") + password,
                              QStringLiteral("-out"),      stem + QStringLiteral(".pfx")};
     if (legacy)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QDateTime>
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +19,17 @@ public:
         int validFromDays = -1; // relative to now
         int validToDays = 365;
         QString keyUsage = QStringLiteral("critical,digitalSignature,nonRepudiation");
-        QString key = QStringLiteral("rsa2048"); // "rsa2048", "rsa1024" or "p256"
+        QString key = QStringLiteral("rsa2048"); // "rsa2048", "rsa1024", "p256" or "ed25519"
+        QString issuer = QStringLiteral("ca");   // the base name of the issuing authority
+        QString crlUrl;                          // a CRL distribution point, when given
+        QString extendedKeyUsage;                // e.g. "serverAuth"
+    };
+
+    // A certificate listed as revoked by a CRL, and since when.
+    struct Revoked
+    {
+        QString base;
+        QDateTime when;
     };
 
     // Makes the CA in `folder`, named `caName`.
@@ -29,9 +42,26 @@ public:
     // certificate's path, empty on a failure.
     QString Issue(const QString& base, const Holder& holder);
 
-    // BASE.pfx from BASE.pem and BASE.key and the CA; its path, empty on a
-    // failure.
+    // An intermediate authority issued by `issuer`: BASE.pem and BASE.key;
+    // the certificate's path, empty on a failure.
+    QString IssueAuthority(const QString& base, const QString& name,
+                           const QString& issuer = QStringLiteral("ca"), int validToDays = 3650,
+                           const QString& crlUrl = {});
+
+    // BASE.pfx from BASE.pem and BASE.key and the authorities above it up to
+    // the root; its path, empty on a failure.
     QString Pkcs12(const QString& base, const QString& password, bool legacy = false);
+
+    // A CRL of the authority `authority` (DER, NAME.crl in the folder) in
+    // force from `fromDays` to `toDays` (relative to now), listing
+    // `revoked`; its path, empty on a failure.
+    QString Crl(const QString& authority, const QString& name, const QList<Revoked>& revoked = {},
+                int fromDays = -1, int toDays = 7);
+
+    QString Pem(const QString& base) const
+    {
+        return folder_ + QLatin1Char('/') + base + QStringLiteral(".pem");
+    }
 
     // Whether `openssl cms -verify -cades` accepts `signature` of `file`
     // with `ca` as the trusted root.
@@ -55,4 +85,5 @@ public:
 private:
     QString folder_;
     int serial_ = 1;
+    QMap<QString, QString> issuers_; // base name → its issuer's base name
 };

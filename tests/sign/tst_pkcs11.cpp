@@ -5,8 +5,9 @@
 #include "TestPki.h"
 #include "sign/CadesSignature.h"
 #include "sign/Pkcs11Credential.h"
-#include "sign/SignatureVerifier.h"
+#include "sign/Verification.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,30 @@ Pkcs11Credential::PinPrompt Answer(const QByteArray& pin, int* asked = nullptr)
 QString TokenUri(const QString& object)
 {
     return QStringLiteral("pkcs11:token=Ofertis%20Teste;object=") + object;
+}
+
+// How many certificates a signature carries, as openssl counts them.
+int CarriedCertificates(const QString& signature)
+{
+    return int(
+        Run(QStringLiteral("openssl"), {QStringLiteral("pkcs7"), QStringLiteral("-inform"),
+                                        QStringLiteral("DER"), QStringLiteral("-in"), signature,
+                                        QStringLiteral("-print_certs"), QStringLiteral("-noout")})
+            .out.count("subject="));
+}
+
+// p11-kit's module of the system's trust anchors: a module whose tokens need
+// no login, so none where a signing key could be.
+const QString kTrustModule = QStringLiteral("/usr/lib/x86_64-linux-gnu/pkcs11/p11-kit-trust.so");
+
+QStringList Holders(const TokenDiagnosis& diagnosis)
+{
+    QStringList holders;
+    for (const auto& certificate : diagnosis.certificates)
+        holders << certificate.info.holderName + QStringLiteral(", ") +
+                       certificate.info.DocumentText();
+    holders.sort();
+    return holders;
 }
 
 } // namespace
@@ -112,12 +137,9 @@ private Q_SLOTS:
         QVERIFY2(!failure, qPrintable(failure.Message()));
         const QString signature = CadesSignature::PathFor(file);
         QVERIFY(TestPki::OpensslVerifies(file, signature, pki_->CaPem()));
-        // The signer's certificate and the authority's from the token.
-        const ProgramResult certificates = Run(
-            QStringLiteral("openssl"), {QStringLiteral("pkcs7"), QStringLiteral("-inform"),
-                                        QStringLiteral("DER"), QStringLiteral("-in"), signature,
-                                        QStringLiteral("-print_certs"), QStringLiteral("-noout")});
-        QCOMPARE(certificates.out.count("subject="), 2);
+        // The signer's certificate; the root the token also keeps is left
+        // out (a signature carries the chain up to its root, root excluded).
+        QCOMPARE(CarriedCertificates(signature), 1);
         const QString parsed = TestPki::Asn1Parse(signature);
         QVERIFY(parsed.contains(QStringLiteral(":2.16.76.1.7.1.1.2.4")));
         QCOMPARE(TestPki::SignatureAlgorithm(signature),
@@ -125,11 +147,104 @@ private Q_SLOTS:
                                                : QStringLiteral("sha256WithRSAEncryption"));
         QVERIFY(parsed.contains(
             TestPki::CertificateHash(dir_.filePath(object + QStringLiteral(".pem")))));
-        TrustedRoots roots;
-        roots.systemStore = false;
-        roots.caFile = pki_->CaPem();
-        const SignatureCheck check = SignatureVerifier::CheckFile(file, signature, roots);
-        QVERIFY2(check.Trusted() && check.PolicyIsAdRb(), qPrintable(check.Report()));
+        VerifyRequest request;
+        request.trust = TrustSources::Bundled();
+        request.trust.caFiles << pki_->CaPem();
+        const Verification check = CadesVerifier::VerifyFiles(file, signature, request);
+        QVERIFY2(check.outcome == Outcome::RevocationUnchecked &&
+                     check.signers.front().policyName.startsWith(QStringLiteral("AD-RB")),
+                 qPrintable(check.Line()));
+    }
+
+    // Tokens found with nothing configured: through p11-kit's proxy, or
+    // through the vendors' table (here pointed at SoftHSM) after a module
+    // without a token; the module named in the settings last.
+    void foundWithoutConfiguration_data()
+    {
+        QTest::addColumn<QString>("proxy");
+        QTest::addColumn<QStringList>("table");
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("reachedBy");
+        const QString softhsm = QString::fromLatin1(SoftToken::kModule);
+        QTest::newRow("p11-kit's proxy") << QStringLiteral("p11-kit-proxy.so") << QStringList()
+                                         << QString() << QStringLiteral("p11-kit-proxy.so");
+        QTest::newRow("the vendors' table, after a module without a token")
+            << QString()
+            << QStringList{dir_.filePath(QStringLiteral("nenhum/libeTPkcs11.so")), kTrustModule,
+                           softhsm}
+            << QString() << softhsm;
+        QTest::newRow("the module named in the settings")
+            << QString() << QStringList() << softhsm << softhsm;
+    }
+
+    void foundWithoutConfiguration()
+    {
+        QFETCH(QString, proxy);
+        QFETCH(QStringList, table);
+        QFETCH(QString, configured);
+        QFETCH(QString, reachedBy);
+        if (!table.isEmpty() && !QFileInfo::exists(kTrustModule))
+            QSKIP("p11-kit's trust module is not installed");
+        const ModuleSearch search{proxy, table, configured};
+        const TokenDiagnosis diagnosis =
+            Pkcs11Credential::Search(search, QDateTime::currentDateTimeUtc());
+        QCOMPARE(Holders(diagnosis),
+                 QStringList({QStringLiteral("EMPRESA DO TOKEN LTDA, CNPJ 12.ABC.345/01DE-35"),
+                              QStringLiteral("Pessoa do Token, CPF 529.982.247-25")}));
+        for (const auto& certificate : diagnosis.certificates) {
+            QCOMPARE(certificate.module, reachedBy);
+            QCOMPARE(certificate.tokenLabel, QLatin1String(SoftToken::kLabel));
+            QVERIFY(!certificate.unfit);
+        }
+        // Each module tried, in order; missing files of the table are not.
+        const TokenDiagnosis::Module& last = diagnosis.modules.last();
+        QCOMPARE(last.path, reachedBy);
+        QCOMPARE(last.state, TokenDiagnosis::Module::State::Tokens);
+        QCOMPARE(last.tokens.size(), 1);
+        QCOMPARE(last.tokens.front().certificates, 2);
+        if (!table.isEmpty()) {
+            QCOMPARE(diagnosis.modules.size(), 2);
+            QCOMPARE(diagnosis.modules.front().state, TokenDiagnosis::Module::State::NoToken);
+        }
+        const QString text = diagnosis.Text();
+        QVERIFY2(text.contains(QStringLiteral("Módulo %1: carregado, 1 token(s)\n").arg(reachedBy)),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("  Token \"Ofertis Teste\" (")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Certificado: Pessoa do Token, CPF 529.982.247-25, "
+                                             "emitido por AC Teste Ofertis, válido de ")));
+        QCOMPARE(text.count(QStringLiteral("  Pode assinar.\n")), 2);
+
+        // A certificate found opens through the module that found it.
+        const auto& found = diagnosis.certificates.front();
+        SignFailure failure;
+        QVERIFY2(Pkcs11Credential::Open(found.module, found.uri, Answer(SoftToken::kPin), failure),
+                 qPrintable(failure.Message()));
+    }
+
+    void nothingFound()
+    {
+        if (!QFileInfo::exists(kTrustModule))
+            QSKIP("p11-kit's trust module is not installed");
+        const QString missing = dir_.filePath(QStringLiteral("sem/modulo.so"));
+        const ModuleSearch search{QString(), {kTrustModule}, missing};
+        const TokenDiagnosis diagnosis =
+            Pkcs11Credential::Search(search, QDateTime::currentDateTimeUtc());
+        QVERIFY(diagnosis.certificates.isEmpty());
+        QCOMPARE(diagnosis.modules.size(), 2);
+        QCOMPARE(diagnosis.modules[0].state, TokenDiagnosis::Module::State::NoToken);
+        QCOMPARE(diagnosis.modules[1].state, TokenDiagnosis::Module::State::Missing);
+        const QString text = diagnosis.Text();
+        QVERIFY2(text.contains(QStringLiteral("Módulo %1: não encontrado\n").arg(missing)),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Nenhum certificado em token ou cartão foi "
+                                              "encontrado. Lugares procurados: "
+                                              "/usr/lib/x86_64-linux-gnu/pkcs11, %1.")
+                                   .arg(missing)),
+                 qPrintable(text));
+        SignFailure failure;
+        QVERIFY(!Pkcs11Credential::Open(missing, TokenUri(QStringLiteral("rsa")),
+                                        Answer(SoftToken::kPin), failure));
+        QCOMPARE(failure.cause, SignError::ModuleMissing);
     }
 
     void refusals_data()
@@ -152,7 +267,10 @@ private Q_SLOTS:
             << QByteArray(SoftToken::kPin) << SignError::CertificateNotFound;
         QTest::newRow("no module")
             << dir_.filePath(QStringLiteral("nenhum.so")) << TokenUri(QStringLiteral("rsa"))
-            << QByteArray(SoftToken::kPin) << SignError::ModuleUnusable;
+            << QByteArray(SoftToken::kPin) << SignError::ModuleMissing;
+        QTest::newRow("a module that is not one")
+            << pki_->CaPem() << TokenUri(QStringLiteral("rsa")) << QByteArray(SoftToken::kPin)
+            << SignError::ModuleUnusable;
     }
 
     void refusals()
@@ -166,6 +284,35 @@ private Q_SLOTS:
         QCOMPARE(failure.cause, cause);
         QVERIFY(!failure.Message().isEmpty());
         QVERIFY(!failure.Message().contains(QLatin1String(SoftToken::kPin)));
+    }
+
+    // The chain up to the root, from the token: an ICP-Brasil-shaped PKI
+    // whose intermediate authority the token keeps beside the holder's.
+    void carriesTheIntermediateFromTheToken()
+    {
+        const QString folder = dir_.filePath(QStringLiteral("icp"));
+        QVERIFY(QDir().mkpath(folder));
+        TestPki icp(folder, QStringLiteral("AC Raiz Teste v1"));
+        QVERIFY(
+            !icp.IssueAuthority(QStringLiteral("ac"), QStringLiteral("AC Teste Token")).isEmpty());
+        TestPki::Holder holder;
+        holder.name = QStringLiteral("Titular Intermediado");
+        holder.issuer = QStringLiteral("ac");
+        QVERIFY(!icp.Issue(QStringLiteral("titular"), holder).isEmpty());
+        QVERIFY(
+            token_->Import(folder, QStringLiteral("titular"), "\x21", QStringLiteral("titular")));
+        QVERIFY(token_->ImportCertificate(icp.Pem(QStringLiteral("ac")), "\x22",
+                                          QStringLiteral("AC intermediaria")));
+        SignFailure failure;
+        auto credential = Pkcs11Credential::Open({}, TokenUri(QStringLiteral("titular")),
+                                                 Answer(SoftToken::kPin), failure);
+        QVERIFY2(credential, qPrintable(failure.Message()));
+        const QString file = dir_.filePath(QStringLiteral("intermediada.Ofertis"));
+        WriteAll(file, QByteArrayLiteral("proposta com cadeia"));
+        failure = CadesSignature::SignFile(file, *credential);
+        QVERIFY2(!failure, qPrintable(failure.Message()));
+        QCOMPARE(CarriedCertificates(CadesSignature::PathFor(file)), 2);
+        QVERIFY(TestPki::OpensslVerifies(file, CadesSignature::PathFor(file), icp.CaPem()));
     }
 };
 

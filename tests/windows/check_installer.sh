@@ -39,7 +39,8 @@ step "silent install (/S)"
 run "$installer" /S
 folder="$WINEPREFIX/drive_c/Program Files/Ofertis"
 for file in ofertis.exe ofertis.conf exemplo.Ofertis desinstalar.exe Qt6Core.dll \
-    platforms/qwindows.dll libstdc++-6.dll zlib1.dll; do
+    platforms/qwindows.dll libstdc++-6.dll zlib1.dll icp-brasil/icp-brasil-acs.pem \
+    icp-brasil/icp-brasil-roots/ICP-Brasilv12.pem icp-brasil/politicas/PA_AD_RB_v2_4.der; do
     [ -f "$folder/$file" ] || fail "not installed: $file"
 done
 run reg query 'HKLM\Software\Classes\Ofertis.Proposta\shell\open\command' 2>/dev/null |

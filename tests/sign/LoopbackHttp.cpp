@@ -1,0 +1,105 @@
+#include "LoopbackHttp.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+LoopbackHttp::LoopbackHttp(Mode mode) : mode_(mode)
+{
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (listener_ < 0 ||
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 16) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (listener_ >= 0)
+            ::close(listener_);
+        listener_ = -1;
+        return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Loop(); });
+}
+
+LoopbackHttp::~LoopbackHttp()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    for (int connection : held_)
+        ::close(connection);
+    if (listener_ >= 0)
+        ::close(listener_);
+}
+
+QString LoopbackHttp::Url(const QString& path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+}
+
+void LoopbackHttp::Put(const QString& path, const QByteArray& body)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    bodies_.insert(path, body);
+}
+
+void LoopbackHttp::Loop()
+{
+    while (!stop_) {
+        pollfd wait{listener_, POLLIN, 0};
+        if (::poll(&wait, 1, 50) <= 0)
+            continue;
+        const int connection = ::accept(listener_, nullptr, nullptr);
+        if (connection < 0)
+            continue;
+        ++requests_;
+        if (mode_ == Mode::Silent) {
+            held_.push_back(connection);
+            continue;
+        }
+        Answer(connection);
+        ::close(connection);
+    }
+}
+
+void LoopbackHttp::Answer(int connection)
+{
+    QByteArray request;
+    while (!request.contains("\r\n\r\n") && request.size() < 8192) {
+        pollfd wait{connection, POLLIN, 0};
+        if (::poll(&wait, 1, 2000) <= 0)
+            return;
+        char buffer[1024];
+        const ssize_t read = ::recv(connection, buffer, sizeof buffer, 0);
+        if (read <= 0)
+            return;
+        request.append(buffer, static_cast<qsizetype>(read));
+    }
+    const QList<QByteArray> words = request.left(request.indexOf("\r\n")).split(' ');
+    const QString path = words.size() >= 2 ? QString::fromLatin1(words[1]) : QString();
+    QByteArray body;
+    bool found = false;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        found = bodies_.contains(path);
+        body = bodies_.value(path);
+    }
+    QByteArray response =
+        found ? QByteArray("HTTP/1.0 200 OK\r\n") : QByteArray("HTTP/1.0 404 Not Found\r\n");
+    response +=
+        "Content-Type: application/pkix-crl\r\nContent-Length: " + QByteArray::number(body.size()) +
+        "\r\nConnection: close\r\n\r\n" + body;
+    for (qsizetype sent = 0; sent < response.size();) {
+        const ssize_t written = ::send(connection, response.constData() + sent,
+                                       static_cast<size_t>(response.size() - sent), MSG_NOSIGNAL);
+        if (written <= 0)
+            return;
+        sent += written;
+    }
+}

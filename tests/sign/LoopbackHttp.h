@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A tiny HTTP server on 127.0.0.1 for the length of a test: it serves the
+// bodies it is given (HTTP/1.0, one request a connection), or, silent,
+// accepts connections and never answers. Stopped and joined on destruction.
+class LoopbackHttp
+{
+public:
+    enum class Mode
+    {
+        Serve,
+        Silent,
+    };
+
+    explicit LoopbackHttp(Mode mode = Mode::Serve);
+    ~LoopbackHttp();
+    LoopbackHttp(const LoopbackHttp&) = delete;
+    LoopbackHttp& operator=(const LoopbackHttp&) = delete;
+
+    bool Ready() const { return listener_ >= 0; }
+    QString Url(const QString& path) const;
+
+    // What GET `path` answers from now on (404 for a path not given).
+    void Put(const QString& path, const QByteArray& body);
+    // The requests received so far.
+    int Requests() const { return requests_; }
+
+private:
+    void Loop();
+    void Answer(int connection);
+
+    Mode mode_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> requests_{0};
+    std::mutex mutex_;
+    QMap<QString, QByteArray> bodies_;
+    std::vector<int> held_; // silent: connections left unanswered
+    std::thread thread_;
+};
