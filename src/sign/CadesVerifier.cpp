@@ -118,12 +118,13 @@ private:
             ERR_clear_error();
             return QStringLiteral("o valor da assinatura não confere com os atributos assinados");
         }
+        // The time the signer gave is told even of a file changed since.
+        result_.signingTime = attr::SigningTime(signer_);
         bool changed = false;
         QString broken = attr::CheckContent(signer_, c_.request.content, changed);
         result_.contentChanged = changed;
         if (!broken.isEmpty())
             return broken;
-        result_.signingTime = attr::SigningTime(signer_);
         for (const bool v2 : {true, false}) {
             const QByteArray ess =
                 attr::Value(signer_, v2 ? attr::kSigningCertificateV2 : attr::kSigningCertificate);

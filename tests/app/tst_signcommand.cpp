@@ -15,6 +15,7 @@
 #include "sign/SignError.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 
@@ -383,7 +384,8 @@ private Q_SLOTS:
         changed[10] = 'y';
         QTest::newRow("file changed after signing")
             << changed << make({cpf}) << true
-            << QStringList{QStringLiteral(": inválida: o arquivo foi alterado depois de assinado")}
+            << QStringList{fulana + QDate::currentDate().toString(u"dd/MM/yyyy"_s),
+                           QStringLiteral(": inválida: o arquivo foi alterado depois de assinado")}
             << 1;
         QTest::newRow("not a signature")
             << content << QByteArray("PK nada") << true

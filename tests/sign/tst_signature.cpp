@@ -22,6 +22,10 @@ Q_DECLARE_METATYPE(SignError)
 
 namespace {
 
+// The hash AD-RB v2.4's file embeds, as ICP-Brasil publishes it.
+const QByteArray kPublishedHash =
+    QByteArrayLiteral("1f3c904c44c392feef447e21faa7a04e85d9c0153346320f557b7042af5dcf13");
+
 const QString kPassword = QStringLiteral("senha do teste");
 
 ossl::Cert ReadCertificate(const QString& path)
@@ -88,16 +92,16 @@ private Q_SLOTS:
     // file is another one.
     void policyHashFromThePolicyFile()
     {
-        const QString path = QStringLiteral(OFERTIS_SHARED_PKI "/PA_AD_RB_v2_4.der");
-        if (!QFileInfo::exists(path))
-            QSKIP(qPrintable(QStringLiteral("the policy file is not at %1").arg(path)));
-        const QByteArray policy = ReadAll(path);
-        QCOMPARE(SignaturePolicy::EmbeddedHash(policy).toHex(),
-                 QByteArray(SignaturePolicy::kHashHex));
+        const QByteArray policy =
+            ReadAll(QStringLiteral(OFERTIS_POLICY_FILES "/PA_AD_RB_v2_4.der"));
+        QVERIFY(!policy.isEmpty());
+        // ICP-Brasil's published figure, not the constant the signer writes.
+        QCOMPARE(SignaturePolicy::EmbeddedHash(policy).toHex(), kPublishedHash);
+        QCOMPARE(SignaturePolicy::Hash().toHex(), kPublishedHash);
         QVERIFY(ossl::Sha256(policy) != SignaturePolicy::Hash());
-        const QByteArray older = ReadAll(QStringLiteral(OFERTIS_SHARED_PKI "/PA_AD_RB_v2_3.der"));
-        if (!older.isEmpty())
-            QVERIFY(SignaturePolicy::EmbeddedHash(older) != SignaturePolicy::Hash());
+        const QByteArray older = ReadAll(QStringLiteral(OFERTIS_POLICY_FILES "/PA_AD_RB_v2_3.der"));
+        QVERIFY(!older.isEmpty());
+        QVERIFY(SignaturePolicy::EmbeddedHash(older) != SignaturePolicy::Hash());
         QVERIFY(SignaturePolicy::EmbeddedHash(QByteArrayLiteral("not DER")).isEmpty());
     }
 
@@ -260,9 +264,8 @@ private Q_SLOTS:
               QStringLiteral(":signingTime"), QStringLiteral(":id-smime-aa-signingCertificateV2"),
               QStringLiteral(":id-smime-aa-ets-sigPolicyId"),
               QStringLiteral(":2.16.76.1.7.1.1.2.4"),
-              QStringLiteral("[HEX DUMP]:") +
-                  QString::fromLatin1(SignaturePolicy::kHashHex).toUpper(),
-              QStringLiteral(":") + QLatin1String(SignaturePolicy::kUrl),
+              QStringLiteral("[HEX DUMP]:") + QString::fromLatin1(kPublishedHash).toUpper(),
+              QStringLiteral(":http://politicas.icpbrasil.gov.br/PA_AD_RB_v2_4.der"),
               QStringLiteral("[HEX DUMP]:") + TestPki::CertificateHash(certPath)})
             QVERIFY2(parsed.contains(expected), qPrintable(expected));
         QVERIFY(!parsed.contains(QStringLiteral("SMIMECapabilities")));
