@@ -86,6 +86,9 @@ QString SignatureCheck::Line() const
             .arg(who, signingTime.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
     if (!result.policyName.isEmpty() && result.outcome != Outcome::Invalid)
         line += QStringLiteral(", política ") + result.policyName;
+    if (result.timeStampTime.isValid())
+        line += QStringLiteral("; Carimbo do tempo: %1 (%2)")
+                    .arg(LocalTime(result.timeStampTime), result.timeStampAuthority);
     return line;
 }
 
@@ -113,6 +116,9 @@ QString SignatureCheck::Report() const
                         .arg(each.policyOid.isEmpty()
                                  ? QStringLiteral("nenhuma")
                                  : each.policyOid + QStringLiteral(" (não reconhecida)"));
+        if (each.timeStampTime.isValid())
+            text += QStringLiteral("Carimbo do tempo: %1 (%2)\n")
+                        .arg(LocalTime(each.timeStampTime), each.timeStampAuthority);
         if (verification.signers.size() > 1)
             text += QStringLiteral("Resultado desta assinatura: %1\n").arg(each.Line());
     }

@@ -11,6 +11,7 @@
 #include "sign/Pkcs12Credential.h"
 #include "sign/PolicyFile.h"
 #include "sign/SignaturePolicy.h"
+#include "sign/SignatureVerifier.h"
 #include "sign/SignerAttributes.h"
 #include "sign/Verification.h"
 
@@ -330,6 +331,23 @@ private Q_SLOTS:
         QCOMPARE(signer.timeStampAuthority, QStringLiteral("ACT Teste"));
         QVERIFY(signer.timeStampTime >= before &&
                 signer.timeStampTime <= QDateTime::currentDateTimeUtc().addSecs(2));
+
+        // What --verify, the window and the record say of it.
+        TrustedRoots roots;
+        roots.caFile = pki_->CaPem();
+        const SignatureCheck check = SignatureVerifier::Check(content_, signature, roots);
+        const QString when =
+            signer.timeStampTime.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        QVERIFY2(check.Report().contains(
+                     QStringLiteral("\nCarimbo do tempo: %1 (ACT Teste)\n").arg(when)),
+                 qPrintable(check.Report()));
+        QVERIFY(check.Report().contains(
+            QStringLiteral("\nPolítica: AD-RT v2.4 (2.16.76.1.7.1.2.2.4)\n")));
+        QVERIFY2(check.Line().endsWith(
+                     QStringLiteral(", política AD-RT v2.4; Carimbo do tempo: %1 (ACT Teste)")
+                         .arg(when)),
+                 qPrintable(check.Line()));
+        qInfo("%s", qPrintable(check.Report()));
 
         QVERIFY(TestPki::OpensslVerifies(file, p7s, pki_->CaPem()));
         QByteArray token, value;
