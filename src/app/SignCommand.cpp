@@ -40,9 +40,17 @@ int Sign(const SignJob& job)
     if (!proposal.Open(job.file))
         return Fail(ProposalMessages::OpenFailed() + QLatin1Char('\n') + proposal.ErrorString());
 
+    SignSettings settings = proposal.Signature();
+    if (job.noTimeStamp) {
+        settings.timeStamp = {};
+    } else if (!job.timeStampUrl.isEmpty() && job.timeStampUrl != settings.timeStamp.url) {
+        // The settings' credentials are for the settings' authority only.
+        settings.timeStamp = {};
+        settings.timeStamp.url = job.timeStampUrl;
+    }
+    proposal.SetSignature(settings);
     SignFailure failure;
-    const std::unique_ptr<Credential> credential =
-        OpenCredential(job, proposal.Signature(), failure);
+    const std::unique_ptr<Credential> credential = OpenCredential(job, settings, failure);
     if (!credential)
         return Fail(failure.Message());
     CertificateInfo signer;
@@ -51,6 +59,10 @@ int Sign(const SignJob& job)
     if (failure.cause == SignError::OtherDocument)
         return Fail(failure.Message() +
                     QStringLiteral(" Para assinar assim mesmo, use --allow-other-document."));
+    if (IsTimeStampFailure(failure.cause))
+        return Fail(failure.Message() + QStringLiteral(" Nada foi assinado. Para assinar sem o "
+                                                       "carimbo do tempo (AD-RB), use "
+                                                       "--no-timestamp."));
     if (failure)
         return Fail(failure.Message());
     CommandOutput::Out(QStringLiteral("Assinatura gravada em %1 (%2).\n")

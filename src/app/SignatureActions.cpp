@@ -111,6 +111,20 @@ void SignatureActions::Sign()
     // Not signed with another's certificate: the user said so.
     if (failure.cause == SignError::OtherDocument)
         return;
+    if (IsTimeStampFailure(failure.cause)) {
+        if (!MsgConfirmacao(failure.Message() +
+                            QStringLiteral("\nNada foi assinado. Assinar a proposta sem o carimbo "
+                                           "do tempo (política AD-RB v2.4)?")))
+            return;
+        const SignSettings saved = proposal.Signature();
+        SignSettings without = saved;
+        without.timeStamp = {};
+        proposal.SetSignature(without);
+        // Another's certificate, when it is, was accepted already.
+        failure = proposal.Sign(
+            *credential, [](const SignFailure&) { return true; }, &info);
+        proposal.SetSignature(saved);
+    }
     if (failure)
         Avisar(kSignFailed, failure.Message());
     QString who = info.holderName;

@@ -143,7 +143,10 @@ SignFailure OpenProposal::Sign(Credential& credential, const AcceptOther& accept
     const std::optional<QByteArray> bytes = BytesHeld(&why);
     if (!bytes)
         return {SignError::FileChanged, why};
-    const QByteArray signature = CadesSignature::Sign(*bytes, credential, failure);
+    CadesSignature::SignOptions options;
+    options.timeStamp = Signature().timeStamp;
+    options.trust.rootsFolder = Signature().rootsFolder;
+    const QByteArray signature = CadesSignature::Sign(*bytes, credential, failure, options);
     if (failure)
         return failure;
     return SignatureFiles::Write(CadesSignature::PathFor(path_), signature);
@@ -156,5 +159,11 @@ void OpenProposal::SetBeforeSignHook(void (*hook)(const QString& path))
 
 SignSettings SignSettingsOf(const ProposalSettings& settings)
 {
-    return {settings.pkcs11Module, settings.rootsFolder, settings.crlFolder, settings.downloadCrl};
+    SignSettings sign{
+        settings.pkcs11Module, settings.rootsFolder, settings.crlFolder, settings.downloadCrl, {}};
+    sign.timeStamp.url = settings.timeStampUrl;
+    sign.timeStamp.user = settings.timeStampUser;
+    sign.timeStamp.password = settings.timeStampPassword;
+    sign.timeStamp.bearer = settings.timeStampToken;
+    return sign;
 }

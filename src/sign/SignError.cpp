@@ -91,6 +91,11 @@ QString SignErrorText(SignError cause)
     return {};
 }
 
+bool IsTimeStampFailure(SignError cause)
+{
+    return cause >= SignError::TimeStampUnreachable && cause <= SignError::TimeStampInvalid;
+}
+
 QString SignFailure::Message() const
 {
     const QString text = SignErrorText(cause);

@@ -62,3 +62,7 @@ struct SignFailure
 
 // The sentence of a cause alone.
 QString SignErrorText(SignError cause);
+
+// Whether the time-stamp authority failed (a signature without the
+// time-stamp, AD-RB, may then be offered).
+bool IsTimeStampFailure(SignError cause);

@@ -87,8 +87,7 @@ QString SignatureCheck::Line() const
     if (!result.policyName.isEmpty() && result.outcome != Outcome::Invalid)
         line += QStringLiteral(", política ") + result.policyName;
     if (result.timeStampTime.isValid())
-        line += QStringLiteral("; Carimbo do tempo: %1 (%2)")
-                    .arg(LocalTime(result.timeStampTime), result.timeStampAuthority);
+        line += QStringLiteral("; ") + result.TimeStampLine();
     return line;
 }
 
@@ -117,8 +116,7 @@ QString SignatureCheck::Report() const
                                  ? QStringLiteral("nenhuma")
                                  : each.policyOid + QStringLiteral(" (não reconhecida)"));
         if (each.timeStampTime.isValid())
-            text += QStringLiteral("Carimbo do tempo: %1 (%2)\n")
-                        .arg(LocalTime(each.timeStampTime), each.timeStampAuthority);
+            text += each.TimeStampLine() + QLatin1Char('\n');
         if (verification.signers.size() > 1)
             text += QStringLiteral("Resultado desta assinatura: %1\n").arg(each.Line());
     }

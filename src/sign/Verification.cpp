@@ -53,6 +53,15 @@ QString SignerResult::Line() const
     return {};
 }
 
+QString SignerResult::TimeStampLine() const
+{
+    if (!timeStampTime.isValid())
+        return {};
+    return QStringLiteral("Carimbo do tempo: %1 (%2)")
+        .arg(timeStampTime.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+             timeStampAuthority);
+}
+
 QString Verification::Line() const
 {
     if (signers.isEmpty())

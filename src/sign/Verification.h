@@ -54,6 +54,8 @@ struct SignerResult
     // depois de assinado", "revogado em 01/02/2026 10:00 (certificado de
     // FULANO)", "certificado não confiável: emissor não encontrado: AC X".
     QString Line() const;
+    // "Carimbo do tempo: DATA HORA (AUTORIDADE)"; empty without a token.
+    QString TimeStampLine() const;
 };
 
 struct Verification
