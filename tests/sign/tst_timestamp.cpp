@@ -6,6 +6,7 @@
 #include "LoopbackHttp.h"
 #include "TestFiles.h"
 #include "TestPki.h"
+#include "TestTsa.h"
 #include "sign/CadesSignature.h"
 #include "sign/OpenSsl.h"
 #include "sign/Pkcs12Credential.h"
@@ -24,14 +25,10 @@
 
 #include <memory>
 #include <openssl/cms.h>
-#include <openssl/pem.h>
-#include <openssl/ts.h>
 
 Q_DECLARE_METATYPE(SignError)
 
 namespace {
-
-template <typename T, void (*Free)(T*)> using Owner = ossl::Owned<T, Free>;
 
 QByteArray Tlv(unsigned char tag, const QByteArray& content)
 {
@@ -47,81 +44,6 @@ QByteArray Tlv(unsigned char tag, const QByteArray& content)
         out += digits;
     }
     return out + content;
-}
-
-ossl::Cert ReadCert(const QString& path)
-{
-    const QByteArray pem = ReadAll(path);
-    const ossl::Bio in = ossl::ReadBio(pem);
-    return ossl::Cert(PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr));
-}
-
-ossl::Key ReadKey(const QString& pemPath)
-{
-    QString path = pemPath;
-    path.replace(path.size() - 4, 4, QStringLiteral(".key"));
-    const QByteArray pem = ReadAll(path);
-    const ossl::Bio in = ossl::ReadBio(pem);
-    return ossl::Key(PEM_read_bio_PrivateKey(in.get(), nullptr, nullptr, nullptr));
-}
-
-// How the test authority answers.
-enum class Behaviour
-{
-    Grant,
-    Reject,       // a granted-less status: rejection
-    WrongImprint, // a token over other bytes
-    WrongNonce,   // a token answering another request
-};
-
-// The authority's answer to `requestDer`: a TimeStampResp whose token is a
-// CMS SignedData over a TSTInfo, signed by `tsaPem` with signingCertificateV2.
-QByteArray Answer(const QByteArray& requestDer, const QString& tsaPem, Behaviour behaviour)
-{
-    if (behaviour == Behaviour::Reject)
-        return Tlv(0x30, Tlv(0x30, QByteArray("\x02\x01\x02", 3)));
-    const auto* p = reinterpret_cast<const unsigned char*>(requestDer.constData());
-    const Owner<TS_REQ, TS_REQ_free> request(
-        d2i_TS_REQ(nullptr, &p, static_cast<long>(requestDer.size())));
-    if (!request)
-        return {};
-    const Owner<TS_TST_INFO, TS_TST_INFO_free> info(TS_TST_INFO_new());
-    const ossl::Object policy(OBJ_txt2obj("1.2.3.4.1", 1));
-    const Owner<TS_MSG_IMPRINT, TS_MSG_IMPRINT_free> imprint(
-        TS_MSG_IMPRINT_dup(TS_REQ_get_msg_imprint(request.get())));
-    if (behaviour == Behaviour::WrongImprint) {
-        ASN1_OCTET_STRING* message = TS_MSG_IMPRINT_get_msg(imprint.get());
-        QByteArray other = ossl::Bytes(message);
-        other[0] = static_cast<char>(other[0] ^ 0x01);
-        ASN1_OCTET_STRING_set(message, reinterpret_cast<const unsigned char*>(other.constData()),
-                              static_cast<int>(other.size()));
-    }
-    const ossl::Integer serial(ASN1_INTEGER_new());
-    ASN1_INTEGER_set(serial.get(), 42);
-    const ossl::Time now(ASN1_GENERALIZEDTIME_set(nullptr, time(nullptr)));
-    ossl::Integer nonce(TS_REQ_get_nonce(request.get())
-                            ? ASN1_INTEGER_dup(TS_REQ_get_nonce(request.get()))
-                            : nullptr);
-    if (behaviour == Behaviour::WrongNonce)
-        ASN1_INTEGER_set(nonce.get(), 7);
-    if (!TS_TST_INFO_set_version(info.get(), 1) ||
-        !TS_TST_INFO_set_policy_id(info.get(), policy.get()) ||
-        !TS_TST_INFO_set_msg_imprint(info.get(), imprint.get()) ||
-        !TS_TST_INFO_set_serial(info.get(), serial.get()) ||
-        !TS_TST_INFO_set_time(info.get(), now.get()) ||
-        (nonce && !TS_TST_INFO_set_nonce(info.get(), nonce.get())))
-        return {};
-    const QByteArray content = ossl::Der(info.get(), i2d_TS_TST_INFO);
-    const ossl::Cert certificate = ReadCert(tsaPem);
-    const ossl::Key key = ReadKey(tsaPem);
-    constexpr unsigned kFlags = CMS_PARTIAL | CMS_BINARY | CMS_NOSMIMECAP | CMS_CADES;
-    const ossl::Cms cms(CMS_sign(certificate.get(), key.get(), nullptr, nullptr, kFlags));
-    const ossl::Bio data = ossl::ReadBio(content);
-    if (!cms || !CMS_set1_eContentType(cms.get(), OBJ_nid2obj(NID_id_smime_ct_TSTInfo)) ||
-        !CMS_final(cms.get(), data.get(), nullptr, CMS_BINARY))
-        return {};
-    const QByteArray token = ossl::Der(cms.get(), i2d_CMS_ContentInfo);
-    return Tlv(0x30, Tlv(0x30, QByteArray("\x02\x01\x00", 3)) + token);
 }
 
 } // namespace
@@ -245,11 +167,13 @@ private Q_SLOTS:
         const QMap<QString, std::function<LoopbackHttp::Reply(const QByteArray&)>> routes = {
             {QStringLiteral("/act"),
              [act](const QByteArray& r) {
-                 return LoopbackHttp::Reply{200, Answer(r, act, Behaviour::Grant)};
+                 return LoopbackHttp::Reply{200,
+                                            TestTsa::Answer(r, act, TestTsa::Behaviour::Grant)};
              }},
             {QStringLiteral("/recusa"),
              [act](const QByteArray& r) {
-                 return LoopbackHttp::Reply{200, Answer(r, act, Behaviour::Reject)};
+                 return LoopbackHttp::Reply{200,
+                                            TestTsa::Answer(r, act, TestTsa::Behaviour::Reject)};
              }},
             {QStringLiteral("/proibido"),
              [](const QByteArray&) {
@@ -257,26 +181,31 @@ private Q_SLOTS:
              }},
             {QStringLiteral("/resumo"),
              [act](const QByteArray& r) {
-                 return LoopbackHttp::Reply{200, Answer(r, act, Behaviour::WrongImprint)};
+                 return LoopbackHttp::Reply{
+                     200, TestTsa::Answer(r, act, TestTsa::Behaviour::WrongImprint)};
              }},
             {QStringLiteral("/nonce"),
              [act](const QByteArray& r) {
-                 return LoopbackHttp::Reply{200, Answer(r, act, Behaviour::WrongNonce)};
+                 return LoopbackHttp::Reply{
+                     200, TestTsa::Answer(r, act, TestTsa::Behaviour::WrongNonce)};
              }},
             {QStringLiteral("/semuso"),
              [this](const QByteArray& r) {
-                 return LoopbackHttp::Reply{
-                     200, Answer(r, pki_->Pem(QStringLiteral("semuso")), Behaviour::Grant)};
+                 return LoopbackHttp::Reply{200,
+                                            TestTsa::Answer(r, pki_->Pem(QStringLiteral("semuso")),
+                                                            TestTsa::Behaviour::Grant)};
              }},
             {QStringLiteral("/naocritico"),
              [this](const QByteArray& r) {
                  return LoopbackHttp::Reply{
-                     200, Answer(r, pki_->Pem(QStringLiteral("naocritico")), Behaviour::Grant)};
+                     200, TestTsa::Answer(r, pki_->Pem(QStringLiteral("naocritico")),
+                                          TestTsa::Behaviour::Grant)};
              }},
             {QStringLiteral("/estranha"),
              [this](const QByteArray& r) {
                  return LoopbackHttp::Reply{
-                     200, Answer(r, other_->Pem(QStringLiteral("estranha")), Behaviour::Grant)};
+                     200, TestTsa::Answer(r, other_->Pem(QStringLiteral("estranha")),
+                                          TestTsa::Behaviour::Grant)};
              }},
             {QStringLiteral("/lixo"),
              [](const QByteArray&) {
