@@ -212,7 +212,6 @@ private:
         // A time-stamped signature existed at the stamp's time: its
         // certificates and their revocation are judged then.
         const QDateTime at = result_.timeStampTime.isValid() ? result_.timeStampTime : c_.at;
-        c_.crls.SetTime(at);
         ChainCheck chain(c_.anchors, c_.certificates.get(), rules_, at);
         if (!chain.Trust(certificate_)) {
             result_.outcome = Outcome::Untrusted;
@@ -230,7 +229,7 @@ private:
                             .arg(ossl::CommonName(X509_get_subject_name(link)), rules_->Name()));
             }
         }
-        switch (chain.CheckRevocation(c_.crls)) {
+        switch (chain.CheckRevocation(c_.crls, c_.at)) {
         case ChainCheck::Revocation::Revoked:
             result_.outcome = Outcome::Revoked;
             result_.revokedAt = chain.RevokedAt();

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 
+#include <cstring>
 #include <openssl/bn.h>
 #include <openssl/conf.h>
 #include <openssl/crypto.h>

@@ -59,7 +59,8 @@ Owner<BIO, FreeBio> Memory(const QByteArray& bytes)
 
 } // namespace
 
-QByteArray Answer(const QByteArray& requestDer, const QString& tsaPem, Behaviour behaviour)
+QByteArray Answer(const QByteArray& requestDer, const QString& tsaPem, Behaviour behaviour,
+                  const QDateTime& time)
 {
     if (behaviour == Behaviour::Reject)
         return Tlv(0x30, Tlv(0x30, QByteArray("\x02\x01\x02", 3)));
@@ -82,8 +83,9 @@ QByteArray Answer(const QByteArray& requestDer, const QString& tsaPem, Behaviour
     }
     const Owner<ASN1_INTEGER, ASN1_INTEGER_free> serial(ASN1_INTEGER_new());
     ASN1_INTEGER_set(serial.get(), 42);
-    const Owner<ASN1_GENERALIZEDTIME, ASN1_GENERALIZEDTIME_free> now(
-        ASN1_GENERALIZEDTIME_set(nullptr, time(nullptr)));
+    const Owner<ASN1_GENERALIZEDTIME, ASN1_GENERALIZEDTIME_free> now(ASN1_GENERALIZEDTIME_set(
+        nullptr,
+        time.isValid() ? static_cast<time_t>(time.toSecsSinceEpoch()) : std::time(nullptr)));
     const ASN1_INTEGER* asked = TS_REQ_get_nonce(request.get());
     const Owner<ASN1_INTEGER, ASN1_INTEGER_free> nonce(asked ? ASN1_INTEGER_dup(asked) : nullptr);
     if (nonce && behaviour == Behaviour::WrongNonce)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 // A time-stamp authority for tests: the RFC 3161 answer to a request, its
@@ -17,8 +18,9 @@ enum class Behaviour
     WrongNonce,   // a token answering another request
 };
 
-// The DER of the TimeStampResp; empty when `request` is not one.
+// The DER of the TimeStampResp, its token dated `time` (invalid: now);
+// empty when `request` is not one.
 QByteArray Answer(const QByteArray& request, const QString& tsaPem,
-                  Behaviour behaviour = Behaviour::Grant);
+                  Behaviour behaviour = Behaviour::Grant, const QDateTime& time = {});
 
 } // namespace TestTsa

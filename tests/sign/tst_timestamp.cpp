@@ -150,9 +150,20 @@ private Q_SLOTS:
         QVERIFY(!Issue(*other_, QStringLiteral("estranha"), QStringLiteral("ACT Estranha"),
                        authority(QStringLiteral("critical,timeStamping")))
                      .isEmpty());
+        // Certificates older than a token dated ten days ago, one revoked
+        // after it and one before it.
+        for (const char* base : {"antigo", "revogadodepois", "revogadoantes"}) {
+            QVERIFY(!Issue(*pki_, QLatin1String(base), QLatin1String(base), [](TestPki::Holder& h) {
+                         h.validFromDays = -30;
+                     }).isEmpty());
+            QVERIFY(!pki_->Pkcs12(QLatin1String(base), QStringLiteral("senha")).isEmpty());
+        }
+        const QDateTime now = QDateTime::currentDateTimeUtc();
         crlFolder_ = dir_.filePath(QStringLiteral("lcrs"));
         QVERIFY(QDir().mkpath(crlFolder_));
-        const QString crl = pki_->Crl(QStringLiteral("ca"), QStringLiteral("raiz"));
+        const QString crl = pki_->Crl(QStringLiteral("ca"), QStringLiteral("raiz"),
+                                      {{QStringLiteral("revogadodepois"), now.addDays(-5)},
+                                       {QStringLiteral("revogadoantes"), now.addDays(-15)}});
         QVERIFY(QFile::copy(crl, crlFolder_ + QStringLiteral("/raiz.crl")));
 
         server_ = std::make_unique<LoopbackHttp>();
@@ -169,6 +180,12 @@ private Q_SLOTS:
              [act](const QByteArray& r) {
                  return LoopbackHttp::Reply{200,
                                             TestTsa::Answer(r, act, TestTsa::Behaviour::Grant)};
+             }},
+            {QStringLiteral("/passado"),
+             [act](const QByteArray& r) {
+                 return LoopbackHttp::Reply{
+                     200, TestTsa::Answer(r, act, TestTsa::Behaviour::Grant,
+                                          QDateTime::currentDateTimeUtc().addDays(-10))};
              }},
             {QStringLiteral("/recusa"),
              [act](const QByteArray& r) {
@@ -414,6 +431,40 @@ private Q_SLOTS:
             QVERIFY(!headers.toLower().contains("authorization"));
         else
             QVERIFY2(headers.contains(header + "\r\n"), headers.constData());
+    }
+
+    // A token of ten days ago checked today with today's CRLs: a
+    // certificate revoked after the token leaves the signature valid, one
+    // revoked before it does not.
+    void revocationAtTheTokensTime_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::newRow("never revoked") << QStringLiteral("antigo") << Outcome::Valid;
+        QTest::newRow("revoked after the token")
+            << QStringLiteral("revogadodepois") << Outcome::Valid;
+        QTest::newRow("revoked before the token")
+            << QStringLiteral("revogadoantes") << Outcome::Revoked;
+    }
+
+    void revocationAtTheTokensTime()
+    {
+        QFETCH(QString, base);
+        QFETCH(Outcome, outcome);
+        const auto credential = Open(base);
+        QVERIFY(credential);
+        SignFailure failure;
+        const QByteArray signature = CadesSignature::Sign(content_, *credential, failure,
+                                                          Options(QStringLiteral("/passado")));
+        QVERIFY2(!failure, qPrintable(failure.Message()));
+        const Verification verification = CadesVerifier::Verify(Request(signature));
+        QVERIFY2(verification.outcome == outcome, qPrintable(verification.Line()));
+        QVERIFY(verification.signers.front().timeStampTime <
+                QDateTime::currentDateTimeUtc().addDays(-9));
+        // The same signature without its token is judged today.
+        const QByteArray plain = CadesSignature::Sign(content_, *credential, failure);
+        QCOMPARE(CadesVerifier::Verify(Request(plain)).outcome,
+                 base == QLatin1String("antigo") ? Outcome::Valid : Outcome::Revoked);
     }
 
     // A certificate that expired after the time-stamp: the signature stays
