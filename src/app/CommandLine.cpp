@@ -35,9 +35,11 @@ const QList<OptionSpec>& Options()
                         "SAIDA.pdf, sem abrir janela e sem precisar de tela")},
         {{QStringLiteral("sign")},
          {},
-         QStringLiteral("assina a proposta (ICP-Brasil, CAdES AD-RB v2.4)\n"
-                        "e grava a assinatura em PROPOSTA.Ofertis.p7s; a\n"
-                        "senha ou o PIN vem da entrada padrão")},
+         QStringLiteral("assina cada proposta (ICP-Brasil, CAdES AD-RB v2.4)\n"
+                        "e grava a assinatura em PROPOSTA.Ofertis.p7s; se já\n"
+                        "houver uma assinatura válida do arquivo, acrescenta\n"
+                        "a nova como coassinatura; a senha ou o PIN vem da\n"
+                        "entrada padrão, uma vez para todas")},
         {{QStringLiteral("pkcs12")},
          QStringLiteral("CERT.pfx"),
          QStringLiteral("certificado A1 (arquivo PKCS#12) para --sign")},
@@ -64,6 +66,10 @@ const QList<OptionSpec>& Options()
         {{QStringLiteral("ca-file")},
          QStringLiteral("RAIZ.pem"),
          QStringLiteral("raízes confiáveis a mais para --verify")},
+        {{QStringLiteral("certificados")},
+         {},
+         QStringLiteral("procura tokens e cartões e mostra os módulos\n"
+                        "PKCS#11, os tokens e os certificados encontrados")},
     };
     return options;
 }
@@ -74,9 +80,10 @@ const QStringList& Synopsis()
     static const QStringList synopsis = {
         QStringLiteral("[ARQUIVO.Ofertis]"),
         QStringLiteral("--pdf PROPOSTA.Ofertis SAIDA.pdf"),
-        QStringLiteral("--sign PROPOSTA.Ofertis --pkcs12 CERT.pfx | --pkcs11 URI\n"
+        QStringLiteral("--sign PROPOSTA.Ofertis... --pkcs12 CERT.pfx | --pkcs11 URI\n"
                        "             [--allow-other-document] [--timestamp URL | --no-timestamp]"),
         QStringLiteral("--verify PROPOSTA.Ofertis [ASSINATURA.p7s] [--ca-file RAIZ.pem]"),
+        QStringLiteral("--certificados"),
         QStringLiteral("-h | --help"),
         QStringLiteral("-v | --version"),
     };
@@ -189,8 +196,9 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
     const auto isSet = [&parser](const char* name) {
         return parser.isSet(QLatin1String(name));
     };
-    if (int(isSet("pdf")) + int(isSet("sign")) + int(isSet("verify")) > 1)
-        return Invalid(QStringLiteral("--pdf, --sign e --verify não se combinam"));
+    if (int(isSet("pdf")) + int(isSet("sign")) + int(isSet("verify")) + int(isSet("certificados")) >
+        1)
+        return Invalid(QStringLiteral("--pdf, --sign, --verify e --certificados não se combinam"));
     if (!isSet("sign") && (isSet("pkcs12") || isSet("pkcs11") || isSet("allow-other-document")))
         return Invalid(QStringLiteral("--pkcs12, --pkcs11 e --allow-other-document só valem com "
                                       "--sign"));
@@ -200,14 +208,22 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
         return Invalid(QStringLiteral("--timestamp e --no-timestamp não se combinam"));
     if (!isSet("verify") && isSet("ca-file"))
         return Invalid(QStringLiteral("--ca-file só vale com --verify"));
+    if (isSet("certificados")) {
+        if (!files.isEmpty())
+            return Invalid(QStringLiteral("--certificados não recebe arquivos"));
+        line.action = Action::Certificates;
+        return line;
+    }
     if (isSet("sign")) {
-        if (files.size() != 1 || files.front().isEmpty())
-            return Invalid(QStringLiteral("--sign pede uma proposta: --sign PROPOSTA.Ofertis"));
+        if (files.isEmpty() || files.contains(QString()))
+            return Invalid(QStringLiteral("--sign pede uma proposta ou mais: --sign "
+                                          "PROPOSTA.Ofertis..."));
         if (isSet("pkcs12") == isSet("pkcs11"))
             return Invalid(QStringLiteral("--sign pede o certificado: --pkcs12 CERT.pfx ou "
                                           "--pkcs11 URI"));
         line.action = Action::Sign;
         line.file = files.front();
+        line.files = files;
         line.pkcs12 = parser.value(QStringLiteral("pkcs12"));
         line.pkcs11 = parser.value(QStringLiteral("pkcs11"));
         line.allowOtherDocument = isSet("allow-other-document");
@@ -292,9 +308,14 @@ QString CommandLine::Usage()
 
     text += QStringLiteral("\n"
                            "Códigos de saída: 0 sucesso; 1 nenhuma tela disponível para a janela,\n"
-                           "ou a proposta não pôde ser lida ou o PDF gravado (--pdf), ou a\n"
-                           "assinatura não pôde ser feita (--sign), não cobre o arquivo ou não\n"
-                           "chega a uma raiz confiável (--verify); 2 linha de comando inválida.\n"
+                           "ou a proposta não pôde ser lida ou o PDF gravado (--pdf), ou alguma\n"
+                           "proposta não pôde ser assinada (--sign), ou nenhum certificado foi\n"
+                           "encontrado (--certificados); 2 linha de comando inválida (também um\n"
+                           "--ca-file que não existe ou não contém certificados).\n"
+                           "--verify: 0 assinatura válida pela sua política ICP-Brasil, confiável\n"
+                           "e não revogada segundo uma LCR em vigor; 3 válida e confiável, mas a\n"
+                           "revogação não pôde ser verificada; 1 qualquer outro caso (inválida,\n"
+                           "não confiável, revogada, sem política).\n"
                            "Sem tela (num servidor, por ssh), abra o Ofertis numa tela virtual:\n"
                            "xvfb-run -a ofertis [ARQUIVO.Ofertis]\n");
     return text;

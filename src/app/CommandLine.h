@@ -9,10 +9,13 @@
 //
 //   ofertis [ARQUIVO.Ofertis]   open the window, and the proposal if given
 //   ofertis --pdf PROPOSTA SAIDA the proposal's PDF, written without a window
-//   ofertis --sign PROPOSTA (--pkcs12 CERT | --pkcs11 URI) [--allow-other-document]
-//                               the detached signature PROPOSTA.p7s
+//   ofertis --sign PROPOSTA... (--pkcs12 CERT | --pkcs11 URI) [--allow-other-document]
+//                               the detached signature PROPOSTA.p7s of each,
+//                               a co-signature where one covers the file
 //   ofertis --verify PROPOSTA [ASSINATURA] [--ca-file RAIZ]
-//                               what the signature says of the file
+//                               what the signature says of the file, a line a
+//                               signer; exit 0, 3 (revocation not checked) or 1
+//   ofertis --certificados      the tokens' modules, tokens and certificates
 //   ofertis -h | --help         the usage on standard output, exit code 0
 //   ofertis -v | --version      "ofertis <version>" on standard output, exit 0
 //   anything else               the usage on standard error, exit code 2
@@ -28,17 +31,20 @@ struct CommandLine
 {
     enum class Action
     {
-        Open,    // the window; `file` when one was given
-        Pdf,     // the PDF of `file` written at `output`, without a display
-        Sign,    // `file` signed with `pkcs12` or `pkcs11`, without a display
-        Verify,  // the signature `output` (or the one beside `file`) checked
-        Help,    // print Usage() on standard output, exit 0
-        Version, // print VersionText() on standard output, exit 0
-        Invalid, // print `error` and Usage() on standard error, exit 2
+        Open,         // the window; `file` when one was given
+        Pdf,          // the PDF of `file` written at `output`, without a display
+        Sign,         // `files` signed with `pkcs12` or `pkcs11`, without a display
+        Verify,       // the signature `output` (or the one beside `file`) checked
+        Certificates, // the search for tokens and their certificates printed
+        Help,         // print Usage() on standard output, exit 0
+        Version,      // print VersionText() on standard output, exit 0
+        Invalid,      // print `error` and Usage() on standard error, exit 2
     };
 
     Action action = Action::Open;
     QString file;
+    // Action::Sign: every proposal to sign (`file` is the first).
+    QStringList files;
     // Action::Pdf: where the PDF goes; Action::Verify: the signature, when
     // given.
     QString output;
@@ -71,4 +77,6 @@ struct CommandLine
     static constexpr int kExitNoDisplay = 1;
     static constexpr int kExitFailed = 1;
     static constexpr int kExitUsage = 2;
+    // --verify: valid and trusted, but revocation could not be checked.
+    static constexpr int kExitUnchecked = 3;
 };

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 PanelStatusBar::PanelStatusBar(const QString& name, const QStringList& panelNames, QWidget* parent)
     : QStatusBar(parent), names_(panelNames)
 {
@@ -15,18 +17,30 @@ PanelStatusBar::PanelStatusBar(const QString& name, const QStringList& panelName
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panels_.push_back(label);
         widths_.push_back(50);
+        texts_ << QString();
     }
     Arrange();
 }
 
 QString PanelStatusBar::PanelText(int index) const
 {
-    return panels_.at(static_cast<std::size_t>(index))->text();
+    return texts_.at(index);
 }
 
 void PanelStatusBar::SetPanelText(int index, const QString& text)
 {
-    panels_.at(static_cast<std::size_t>(index))->setText(text);
+    texts_[index] = text;
+    Fit(static_cast<std::size_t>(index));
+}
+
+void PanelStatusBar::Fit(std::size_t index)
+{
+    QLabel* label = panels_.at(index);
+    const QString& text = texts_.at(static_cast<qsizetype>(index));
+    const int room = widths_.at(index) - 2 * label->frameWidth() - 2 * label->margin() - 4;
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(room, 0));
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
 }
 
 int PanelStatusBar::IndexOf(const QString& panelName) const
@@ -43,7 +57,7 @@ QString PanelStatusBar::PanelText(const QString& panelName) const
 
 void PanelStatusBar::SetPanelText(const QString& panelName, const QString& text)
 {
-    panels_.at(static_cast<std::size_t>(IndexOf(panelName)))->setText(text);
+    SetPanelText(IndexOf(panelName), text);
 }
 
 int PanelStatusBar::PanelWidth(int index) const
@@ -70,6 +84,7 @@ void PanelStatusBar::Arrange()
     int x = 0;
     for (std::size_t i = 0; i < panels_.size(); ++i) {
         panels_[i]->setGeometry(x, 0, widths_[i], height());
+        Fit(i);
         x += widths_[i];
     }
 }

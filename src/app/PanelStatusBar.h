@@ -9,7 +9,9 @@
 class QLabel;
 
 // A status bar made of panels side by side, each with a width of its own and
-// centred text, and a name by which its owner addresses it.
+// centred text, and a name by which its owner addresses it. A text wider
+// than its panel is shown shortened ("…"), the whole of it in the panel's
+// tooltip; PanelText() is always the whole text.
 class PanelStatusBar : public QStatusBar
 {
     Q_OBJECT
@@ -34,10 +36,12 @@ protected:
 
 private:
     void Arrange();
+    void Fit(std::size_t index);
 
     int IndexOf(const QString& panelName) const;
 
     std::vector<QLabel*> panels_;
     QStringList names_;
+    QStringList texts_;
     std::vector<int> widths_;
 };

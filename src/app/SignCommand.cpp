@@ -1,5 +1,6 @@
 #include "app/SignCommand.h"
 
+#include "app/CommandLine.h"
 #include "app/CommandOutput.h"
 #include "app/SecretInput.h"
 #include "document/OpenProposal.h"
@@ -9,7 +10,9 @@
 #include "sign/Certificate.h"
 #include "sign/Pkcs11Credential.h"
 #include "sign/Pkcs12Credential.h"
-#include "sign/SignatureVerifier.h"
+#include "sign/Verification.h"
+
+#include <QDir>
 
 namespace SignCommand {
 
@@ -20,7 +23,9 @@ std::unique_ptr<Credential> OpenCredential(const SignJob& job, const SignSetting
 {
     if (!job.pkcs12.isEmpty()) {
         QByteArray password = SecretInput::Read(QStringLiteral("Senha do certificado: "));
-        return Pkcs12Credential::Open(job.pkcs12, password, failure);
+        auto credential = Pkcs12Credential::Open(job.pkcs12, password, failure);
+        ossl::Wipe(password);
+        return credential;
     }
     return Pkcs11Credential::Open(
         settings.pkcs11Module, job.pkcs11,
@@ -31,16 +36,59 @@ std::unique_ptr<Credential> OpenCredential(const SignJob& job, const SignSetting
         failure);
 }
 
+QString Shown(const QString& file)
+{
+    return QDir::toNativeSeparators(file);
+}
+
+// Signs one proposal with `credential`: a co-signature when the signature
+// beside it covers its bytes. The line printed, or the failure's sentence.
+bool SignOne(const SignJob& job, const QString& file, Credential& credential,
+             const SignSettings& settings)
+{
+    using CommandOutput::Error;
+    OpenProposal proposal;
+    proposal.SetSignature(settings);
+    if (!proposal.Open(file)) {
+        Error(QStringLiteral("%1: %2 %3")
+                  .arg(Shown(file), ProposalMessages::OpenFailed(), proposal.ErrorString()));
+        return false;
+    }
+    const std::optional<Verification> existing = proposal.CurrentSignature();
+    const bool cosign = existing && existing->Covers();
+    CertificateInfo signer;
+    const SignFailure failure = proposal.Sign(
+        credential, [&job](const SignFailure&) { return job.allowOtherDocument; }, &signer, cosign);
+    if (failure.cause == SignError::OtherDocument) {
+        Error(QStringLiteral("%1: %2 Para assinar assim mesmo, use --allow-other-document.")
+                  .arg(Shown(file), failure.Message()));
+        return false;
+    }
+    if (IsTimeStampFailure(failure.cause)) {
+        Error(QStringLiteral("%1: %2 A proposta não foi assinada. Para assinar sem o carimbo do "
+                             "tempo (AD-RB), use --no-timestamp.")
+                  .arg(Shown(file), failure.Message()));
+        return false;
+    }
+    if (failure) {
+        Error(QStringLiteral("%1: %2").arg(Shown(file), failure.Message()));
+        return false;
+    }
+    const QString where = Shown(CadesSignature::PathFor(file));
+    CommandOutput::Out(cosign ? QStringLiteral("%1: coassinatura de %2 acrescentada em %3 (%4 "
+                                               "signatários).\n")
+                                    .arg(Shown(file), signer.holderName, where)
+                                    .arg(existing->signers.size() + 1)
+                              : QStringLiteral("%1: assinatura de %2 gravada em %3.\n")
+                                    .arg(Shown(file), signer.holderName, where));
+    return true;
+}
+
 } // namespace
 
 int Sign(const SignJob& job)
 {
-    using CommandOutput::Fail;
-    OpenProposal proposal;
-    if (!proposal.Open(job.file))
-        return Fail(ProposalMessages::OpenFailed() + QLatin1Char('\n') + proposal.ErrorString());
-
-    SignSettings settings = proposal.Signature();
+    SignSettings settings = SignSettingsOf(ProposalSettings::Load());
     if (job.noTimeStamp) {
         settings.timeStamp = {};
     } else if (!job.timeStampUrl.isEmpty() && job.timeStampUrl != settings.timeStamp.url) {
@@ -48,36 +96,66 @@ int Sign(const SignJob& job)
         settings.timeStamp = {};
         settings.timeStamp.url = job.timeStampUrl;
     }
-    proposal.SetSignature(settings);
     SignFailure failure;
     const std::unique_ptr<Credential> credential = OpenCredential(job, settings, failure);
     if (!credential)
-        return Fail(failure.Message());
-    CertificateInfo signer;
-    failure = proposal.Sign(
-        *credential, [&job](const SignFailure&) { return job.allowOtherDocument; }, &signer);
-    if (failure.cause == SignError::OtherDocument)
-        return Fail(failure.Message() +
-                    QStringLiteral(" Para assinar assim mesmo, use --allow-other-document."));
-    if (IsTimeStampFailure(failure.cause))
-        return Fail(failure.Message() + QStringLiteral(" Nada foi assinado. Para assinar sem o "
-                                                       "carimbo do tempo (AD-RB), use "
-                                                       "--no-timestamp."));
-    if (failure)
-        return Fail(failure.Message());
-    CommandOutput::Out(QStringLiteral("Assinatura gravada em %1 (%2).\n")
-                           .arg(CadesSignature::PathFor(job.file), signer.holderName));
-    return 0;
+        return CommandOutput::Fail(failure.Message());
+    int signedFiles = 0;
+    for (const QString& file : job.files)
+        signedFiles += SignOne(job, file, *credential, settings) ? 1 : 0;
+    if (job.files.size() > 1 && signedFiles < job.files.size())
+        CommandOutput::Error(
+            QStringLiteral("%1 de %2 propostas assinadas.").arg(signedFiles).arg(job.files.size()));
+    return signedFiles == job.files.size() ? CommandLine::kExitOk : CommandLine::kExitFailed;
 }
 
 int Verify(const QString& file, const QString& signature, const QString& caFile)
 {
-    TrustedRoots roots = TrustedRoots::From(SignSettingsOf(ProposalSettings::Load()));
-    roots.caFile = caFile;
-    const SignatureCheck check = SignatureVerifier::CheckFile(
-        file, signature.isEmpty() ? CadesSignature::PathFor(file) : signature, roots);
-    CommandOutput::Out(check.Report());
-    return check.Trusted() ? 0 : 1;
+    VerifyRequest request = VerifyRequest::With(SignSettingsOf(ProposalSettings::Load()));
+    if (!caFile.isEmpty()) {
+        QString why;
+        switch (CheckAnchorFile(caFile, &why)) {
+        case AnchorFileProblem::None:
+            break;
+        case AnchorFileProblem::Unreadable:
+            CommandOutput::Error(why);
+            return CommandLine::kExitFailed;
+        case AnchorFileProblem::Missing:
+        case AnchorFileProblem::NoCertificate:
+            CommandOutput::Error(QStringLiteral("ofertis: ") + why);
+            return CommandLine::kExitUsage;
+        }
+        request.trust.caFiles << caFile;
+    }
+    const Verification verification = CadesVerifier::VerifyFiles(
+        file, signature.isEmpty() ? CadesSignature::PathFor(file) : signature, request);
+    if (verification.signers.isEmpty()) {
+        CommandOutput::Out(verification.Line() + QLatin1Char('\n'));
+        return ExitCode(verification);
+    }
+    QString text;
+    for (const SignerResult& signer : verification.signers) {
+        const QString when =
+            signer.signingTime.isValid()
+                ? signer.signingTime.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                : QStringLiteral("data não informada");
+        text += QStringLiteral("%1, assinado em %2: %3\n").arg(signer.Who(), when, signer.Line());
+        if (!signer.TimeStampLine().isEmpty())
+            text += signer.TimeStampLine() + QLatin1Char('\n');
+    }
+    if (verification.signers.size() > 1)
+        text += QStringLiteral("Resultado: ") + verification.Line() + QLatin1Char('\n');
+    CommandOutput::Out(text);
+    return ExitCode(verification);
+}
+
+int Certificates()
+{
+    const SignSettings settings = SignSettingsOf(ProposalSettings::Load());
+    const TokenDiagnosis diagnosis = Pkcs11Credential::Search(
+        ModuleSearch::Default(settings.pkcs11Module), QDateTime::currentDateTimeUtc());
+    CommandOutput::Out(diagnosis.Text());
+    return diagnosis.certificates.isEmpty() ? CommandLine::kExitFailed : CommandLine::kExitOk;
 }
 
 } // namespace SignCommand

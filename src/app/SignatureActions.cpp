@@ -7,14 +7,16 @@
 #include "brdocs/Uvxfuncoesproposta.h"
 #include "document/OpenProposal.h"
 #include "file/SafeFile.h"
+#include "model/ProposalSettings.h"
 #include "rtl/MessageBox.h"
 #include "sign/CadesSignature.h"
 #include "sign/Pkcs11Credential.h"
 #include "sign/Pkcs12Credential.h"
-#include "sign/SignatureVerifier.h"
+#include "sign/Verification.h"
 
 #include <QAction>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -38,12 +40,110 @@ std::unique_ptr<Credential> OpenChosen(QWidget* window,
         return Pkcs12Credential::Open(choice.pkcs12, password, failure);
     }
     return Pkcs11Credential::Open(
-        settings.pkcs11Module, choice.pkcs11,
+        choice.module.isEmpty() ? settings.pkcs11Module : choice.module, choice.pkcs11,
         [window](const QString& token, QByteArray& pin) {
             return SignatureDialogs::AskSecret(window,
                                                QStringLiteral("PIN do token %1:").arg(token), pin);
         },
         failure);
+}
+
+// What the verification says of the proposal, in one sentence.
+QString Summary(const Verification& verification)
+{
+    switch (verification.outcome) {
+    case Outcome::Valid:
+        return QStringLiteral("A assinatura é válida e cobre a proposta.");
+    case Outcome::RevocationUnchecked:
+        return QStringLiteral("A assinatura é válida e cobre a proposta, mas não foi possível "
+                              "verificar se o certificado foi revogado.");
+    case Outcome::NoPolicy:
+        return QStringLiteral("A assinatura cobre a proposta, mas não segue uma política de "
+                              "assinatura ICP-Brasil.");
+    case Outcome::Untrusted:
+        return QStringLiteral("A assinatura cobre a proposta, mas a cadeia do certificado não "
+                              "chega a uma raiz confiável.");
+    case Outcome::Revoked:
+        return QStringLiteral("A assinatura cobre a proposta, mas um certificado da cadeia foi "
+                              "revogado.");
+    case Outcome::Invalid:
+        break;
+    }
+    return QStringLiteral("A assinatura não é válida para esta proposta.");
+}
+
+// Every signer, one fact a line, with the outcome of each; where more roots
+// can be given when a chain reached none.
+QString Details(const Verification& verification, const SignSettings& settings)
+{
+    if (verification.signers.isEmpty())
+        return verification.Line();
+    QStringList blocks;
+    bool untrusted = false;
+    for (const SignerResult& each : verification.signers) {
+        QStringList lines{QStringLiteral("Signatário: %1").arg(each.signer.holderName)};
+        if (!each.signer.DocumentText().isEmpty())
+            lines << QStringLiteral("CPF/CNPJ: %1").arg(each.signer.DocumentText());
+        lines << QStringLiteral("Emissor: %1").arg(each.signer.issuerName);
+        lines << QStringLiteral("Data da assinatura: %1")
+                     .arg(each.signingTime.isValid() ? each.signingTime.toLocalTime().toString(
+                                                           QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                                                     : QStringLiteral("não informada"));
+        if (!each.policyName.isEmpty())
+            lines << QStringLiteral("Política: %1 (%2)").arg(each.policyName, each.policyOid);
+        else
+            lines << QStringLiteral("Política: %1")
+                         .arg(each.policyOid.isEmpty()
+                                  ? QStringLiteral("nenhuma")
+                                  : each.policyOid + QStringLiteral(" (não reconhecida)"));
+        if (!each.TimeStampLine().isEmpty())
+            lines << each.TimeStampLine();
+        lines << QStringLiteral("Resultado: %1").arg(each.Line());
+        if (each.outcome == Outcome::Untrusted) {
+            lines << QStringLiteral("Cadeia: cadeia não verificada");
+            untrusted = true;
+        }
+        blocks << lines.join(QLatin1Char('\n'));
+    }
+    QString text = blocks.join(QStringLiteral("\n\n"));
+    if (untrusted) {
+        QString settingsFile = ProposalSettings::FindFile();
+        if (settingsFile.isEmpty())
+            settingsFile = ProposalSettings::SearchPaths().value(0);
+        text += QStringLiteral("\n\n");
+        text += settings.rootsFolder.isEmpty()
+                    ? QStringLiteral("Para confiar em outra autoridade certificadora, copie o "
+                                     "certificado da raiz dela para uma pasta e indique essa "
+                                     "pasta na chave Raizes= da seção [Assinatura] do arquivo "
+                                     "de configuração %1.")
+                          .arg(QDir::toNativeSeparators(settingsFile))
+                    : QStringLiteral("Para confiar em outra autoridade certificadora, copie o "
+                                     "certificado da raiz dela para a pasta %1 (a chave Raizes= "
+                                     "do arquivo de configuração %2).")
+                          .arg(QDir::toNativeSeparators(settings.rootsFolder),
+                               QDir::toNativeSeparators(settingsFile));
+    }
+    return text;
+}
+
+// The signature beside the file covers its bytes: whether to add to it
+// (a co-signature). False when the user gave up.
+bool AskCosign(const Verification& existing, bool& cosign)
+{
+    cosign = false;
+    if (!existing.Covers())
+        return true;
+    QStringList who;
+    for (const SignerResult& each : existing.signers)
+        who << each.Who();
+    if (MsgConfirmacao(QStringLiteral("A proposta já está assinada por %1, e essa assinatura "
+                                      "vale para o arquivo atual.\nAcrescentar outra assinatura "
+                                      "(coassinatura)?")
+                           .arg(who.join(QStringLiteral(", "))))) {
+        cosign = true;
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -84,11 +184,17 @@ void SignatureActions::Sign()
             return;
     }
 
+    bool cosign = false;
+    if (const std::optional<Verification> existing = proposal.CurrentSignature()) {
+        if (!AskCosign(*existing, cosign))
+            return;
+    }
+
     QWidget* parent = window_.Widget();
     const SignSettings& settings = proposal.Signature();
     SignFailure failure;
-    const QList<Pkcs11Credential::Entry> tokens =
-        Pkcs11Credential::List(settings.pkcs11Module, QString(), failure);
+    const TokenDiagnosis tokens = Pkcs11Credential::Search(
+        ModuleSearch::Default(settings.pkcs11Module), QDateTime::currentDateTimeUtc());
     const SignatureDialogs::CertificateChoice choice =
         SignatureDialogs::ChooseCertificate(parent, tokens);
     if (!choice.Chosen())
@@ -107,7 +213,7 @@ void SignatureActions::Sign()
             return MsgConfirmacao(other.Message() + QStringLiteral("\nAssinar a proposta com este "
                                                                    "certificado assim mesmo?"));
         },
-        &info);
+        &info, cosign);
     // Not signed with another's certificate: the user said so.
     if (failure.cause == SignError::OtherDocument)
         return;
@@ -122,7 +228,7 @@ void SignatureActions::Sign()
         proposal.SetSignature(without);
         // Another's certificate, when it is, was accepted already.
         failure = proposal.Sign(
-            *credential, [](const SignFailure&) { return true; }, &info);
+            *credential, [](const SignFailure&) { return true; }, &info, cosign);
         proposal.SetSignature(saved);
     }
     if (failure)
@@ -130,7 +236,10 @@ void SignatureActions::Sign()
     QString who = info.holderName;
     if (!info.DocumentText().isEmpty())
         who += QStringLiteral(" (") + info.DocumentText() + QLatin1Char(')');
-    window_.ShowPassingMessage(QStringLiteral("Proposta assinada digitalmente por %1").arg(who));
+    window_.ShowPassingMessage((cosign
+                                    ? QStringLiteral("Coassinatura acrescentada à proposta por %1")
+                                    : QStringLiteral("Proposta assinada digitalmente por %1"))
+                                   .arg(who));
 }
 
 void SignatureActions::Verify()
@@ -149,22 +258,19 @@ void SignatureActions::Verify()
         if (signature.isEmpty())
             return;
     }
-    const SignatureCheck check =
-        SignatureVerifier::CheckFile(file, signature, TrustedRoots::From(proposal.Signature()));
-    QString text;
-    if (check.Trusted())
-        text = QStringLiteral("A assinatura é válida e cobre a proposta.");
-    else if (check.Covers())
-        text = QStringLiteral("A assinatura cobre a proposta, mas a cadeia do certificado não "
-                              "chega a uma raiz confiável.");
-    else
-        text = QStringLiteral("A assinatura não é válida para esta proposta.");
+    const Verification verification =
+        CadesVerifier::VerifyFiles(file, signature, VerifyRequest::With(proposal.Signature()));
+    const bool good = verification.outcome == Outcome::Valid;
     MessageBox::Show(MessageBox::Box{
-        text, QStringLiteral("Verificar assinatura"),
-        MessageBox::Ok | (check.Trusted() ? MessageBox::IconInformation : MessageBox::IconWarning),
-        check.Report().trimmed()});
-    if (check.Covers())
-        window_.ShowPassingMessage(check.Line());
+        Summary(verification), QStringLiteral("Verificar assinatura"),
+        MessageBox::Ok | (good ? MessageBox::IconInformation : MessageBox::IconWarning),
+        Details(verification, proposal.Signature())});
+    if (verification.Covers()) {
+        QStringList lines;
+        for (const SignerResult& each : verification.signers)
+            lines << each.SignedLine();
+        window_.ShowPassingMessage(lines.join(QStringLiteral("; ")));
+    }
 }
 
 void SignatureActions::AfterSave(const QString& file)

@@ -17,22 +17,19 @@ namespace {
 
 const QString kA1 = QStringLiteral("Certificado A1 em arquivo (.pfx, .p12)…");
 
-CertificateChoice ShowChoice(QWidget* parent, const QList<Pkcs11Credential::Entry>& tokens)
+CertificateChoice ShowChoice(QWidget* parent, const TokenDiagnosis& tokens)
 {
-    QStringList items;
-    for (const Pkcs11Credential::Entry& entry : tokens)
-        items << entry.info.Summary() + QStringLiteral(" — token ") + entry.tokenLabel;
-    items << kA1;
+    const QStringList items = ChoiceItems(tokens);
     bool ok = false;
     const QString item = QInputDialog::getItem(parent, QStringLiteral("Assinar digitalmente"),
-                                               QStringLiteral("Certificado digital (ICP-Brasil):"),
-                                               items, 0, false, &ok);
+                                               ChoiceLabel(tokens), items, 0, false, &ok);
     CertificateChoice choice;
     if (!ok)
         return choice;
     const qsizetype index = items.indexOf(item);
-    if (index >= 0 && index < tokens.size()) {
-        choice.pkcs11 = tokens.at(index).uri;
+    if (index >= 0 && index < tokens.certificates.size()) {
+        choice.pkcs11 = tokens.certificates.at(index).uri;
+        choice.module = tokens.certificates.at(index).module;
         return choice;
     }
     FileDialog::OpenRequest request;
@@ -83,7 +80,30 @@ SecretHandler& Secret()
 
 } // namespace
 
-CertificateChoice ChooseCertificate(QWidget* parent, const QList<Pkcs11Credential::Entry>& tokens)
+QStringList ChoiceItems(const TokenDiagnosis& tokens)
+{
+    QStringList items;
+    for (const TokenDiagnosis::Certificate& found : tokens.certificates) {
+        QString item = found.info.Summary() + QStringLiteral(" — token ") + found.tokenLabel;
+        if (found.unfit)
+            item += QStringLiteral(" — não pode assinar: ") + found.unfit.Message();
+        items << item;
+    }
+    items << kA1;
+    return items;
+}
+
+QString ChoiceLabel(const TokenDiagnosis& tokens)
+{
+    if (!tokens.certificates.isEmpty())
+        return QStringLiteral("Certificado digital (ICP-Brasil):");
+    return QStringLiteral("Nenhum token ou cartão com certificado foi encontrado (procurado em: "
+                          "%1). Conecte o token e tente de novo, ou escolha um certificado A1 "
+                          "em arquivo:")
+        .arg(tokens.places.join(QStringLiteral(", ")));
+}
+
+CertificateChoice ChooseCertificate(QWidget* parent, const TokenDiagnosis& tokens)
 {
     return Choose() ? Choose()(parent, tokens) : ShowChoice(parent, tokens);
 }

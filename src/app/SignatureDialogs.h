@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sign/Pkcs11Credential.h"
+#include "sign/TokenSearch.h"
 
 #include <QByteArray>
 #include <QList>
@@ -20,16 +20,24 @@ struct CertificateChoice
 {
     QString pkcs12;
     QString pkcs11;
+    QString module; // the PKCS#11 module that reached the token's certificate
 
     bool Chosen() const { return !pkcs12.isEmpty() || !pkcs11.isEmpty(); }
 };
 
-// Offers the certificates on the tokens present and an A1 file (chosen
-// through the file dialog seam).
+// Offers the certificates the search for tokens found (each with why it
+// cannot sign, when it cannot), or a plain sentence naming the places looked
+// in when it found none, and an A1 file (chosen through the file dialog
+// seam).
 using ChooseHandler =
-    std::function<CertificateChoice(QWidget* parent, const QList<Pkcs11Credential::Entry>& tokens)>;
+    std::function<CertificateChoice(QWidget* parent, const TokenDiagnosis& tokens)>;
 
-CertificateChoice ChooseCertificate(QWidget* parent, const QList<Pkcs11Credential::Entry>& tokens);
+CertificateChoice ChooseCertificate(QWidget* parent, const TokenDiagnosis& tokens);
+
+// The lines the choice shows: a certificate a line, then the A1 file.
+QStringList ChoiceItems(const TokenDiagnosis& tokens);
+// The choice's label: what was found, or where nothing was.
+QString ChoiceLabel(const TokenDiagnosis& tokens);
 ChooseHandler SetChooseHandler(ChooseHandler handler);
 
 // Asks for a password or PIN without showing it; false when the user gave

@@ -140,6 +140,7 @@ int main(int argc, char** argv)
     case CommandLine::Action::Pdf:
     case CommandLine::Action::Sign:
     case CommandLine::Action::Verify:
+    case CommandLine::Action::Certificates:
     case CommandLine::Action::Open:
         break;
     }
@@ -147,12 +148,16 @@ int main(int argc, char** argv)
         return PdfCommand::RunHeadless(argc, argv, line.file, line.output);
     if (line.action == CommandLine::Action::Sign) {
         const QCoreApplication application(argc, argv);
-        return SignCommand::Sign({line.file, line.pkcs12, line.pkcs11, line.allowOtherDocument,
+        return SignCommand::Sign({line.files, line.pkcs12, line.pkcs11, line.allowOtherDocument,
                                   line.timeStampUrl, line.noTimeStamp});
     }
     if (line.action == CommandLine::Action::Verify) {
         const QCoreApplication application(argc, argv);
         return SignCommand::Verify(line.file, line.output, line.caFile);
+    }
+    if (line.action == CommandLine::Action::Certificates) {
+        const QCoreApplication application(argc, argv);
+        return SignCommand::Certificates();
     }
 
     // Saves killed while they rewrote a file in place are undone when the

@@ -7,11 +7,12 @@
 #include "sign/Certificate.h"
 #include "sign/Credential.h"
 #include "sign/SignatureFiles.h"
-#include "sign/SignatureVerifier.h"
+#include "sign/Verification.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace {
 
@@ -96,6 +97,28 @@ std::optional<QByteArray> OpenProposal::BytesHeld(QString* why) const
     return std::nullopt;
 }
 
+std::optional<Verification> OpenProposal::CurrentSignature() const
+{
+    const QString signature = CadesSignature::PathFor(path_);
+    if (path_.isEmpty() || !QFileInfo::exists(signature))
+        return std::nullopt;
+    QString why;
+    const std::optional<QByteArray> bytes = BytesHeld(&why);
+    if (!bytes) {
+        Verification unread;
+        unread.detail = why;
+        return unread;
+    }
+    VerifyRequest request = VerifyRequest::With(Signature());
+    request.content = *bytes;
+    if (!SignatureFiles::Read(signature, request.signature, &why)) {
+        Verification unread;
+        unread.detail = why;
+        return unread;
+    }
+    return CadesVerifier::Verify(request);
+}
+
 OpenProposal::RecordFile OpenProposal::Record(bool unsaved) const
 {
     RecordFile record;
@@ -106,28 +129,50 @@ OpenProposal::RecordFile OpenProposal::Record(bool unsaved) const
     // One read gives the fingerprint and what the signature is checked
     // against; the content shown came from the bytes of the same SHA-256.
     QString why;
-    const std::optional<QByteArray> bytes = BytesHeld(&why);
-    if (!bytes) {
+    if (!BytesHeld(&why)) {
         record.draft = true;
         record.changedOnDisk = true;
         return record;
     }
     record.sha256 = QString::fromLatin1(Identity().sha256.toHex());
-    const SignatureVerifier::RecordLine line =
-        SignatureVerifier::ForRecord(*bytes, path_, TrustedRoots::From(Signature()));
-    record.signature = line.text;
-    record.signatureValid = line.valid;
+    const std::optional<Verification> verification = CurrentSignature();
+    if (!verification)
+        return record;
+    QStringList lines;
+    for (const SignerResult& signer : verification->signers) {
+        if (signer.contentChanged) {
+            lines << QStringLiteral("A assinatura digital de %1 não corresponde a este arquivo: "
+                                    "ele foi alterado depois de assinado.")
+                         .arg(signer.signer.holderName);
+        } else if (signer.outcome == Outcome::Invalid) {
+            lines << QStringLiteral("Assinatura digital de %1 inválida: %2")
+                         .arg(signer.signer.holderName, signer.detail);
+        } else {
+            lines << signer.SignedLine();
+        }
+    }
+    if (verification->signers.isEmpty())
+        lines << QStringLiteral("Assinatura digital inválida: ") + verification->Line();
+    record.signature = lines.join(QLatin1Char('\n'));
+    record.signatureValid = verification->Covers();
     return record;
 }
 
 SignFailure OpenProposal::Sign(Credential& credential, const AcceptOther& acceptOther,
-                               CertificateInfo* signer) const
+                               CertificateInfo* signer, bool cosign) const
 {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const CertificateInfo info = CertificateInfo::Of(credential.Certificate());
     SignFailure failure =
-        CheckForSigning(credential.Certificate(), QDateTime::currentDateTimeUtc());
+        CheckClock(now, info.notBefore, QStringLiteral("o início da validade do certificado"));
+    if (!failure && Identity().exists && Identity().ModifiedSeconds() > 0)
+        failure =
+            CheckClock(now, QDateTime::fromSecsSinceEpoch(Identity().ModifiedSeconds(), Qt::UTC),
+                       QStringLiteral("o último salvamento da proposta"));
+    if (!failure)
+        failure = CheckForSigning(credential.Certificate(), now);
     if (failure)
         return failure;
-    const CertificateInfo info = CertificateInfo::Of(credential.Certificate());
     if (signer)
         *signer = info;
     // The supplier the file holds, as read or saved: what is signed.
@@ -146,10 +191,19 @@ SignFailure OpenProposal::Sign(Credential& credential, const AcceptOther& accept
     CadesSignature::SignOptions options;
     options.timeStamp = Signature().timeStamp;
     options.trust.rootsFolder = Signature().rootsFolder;
-    const QByteArray signature = CadesSignature::Sign(*bytes, credential, failure, options);
+    const QString signaturePath = CadesSignature::PathFor(path_);
+    QByteArray signature;
+    if (cosign) {
+        QByteArray existing;
+        if (!SignatureFiles::Read(signaturePath, existing, &why))
+            return {SignError::SignatureUnreadable, why};
+        signature = CadesSignature::AddSigner(existing, *bytes, credential, failure, options);
+    } else {
+        signature = CadesSignature::Sign(*bytes, credential, failure, options);
+    }
     if (failure)
         return failure;
-    return SignatureFiles::Write(CadesSignature::PathFor(path_), signature);
+    return SignatureFiles::Write(signaturePath, signature);
 }
 
 void OpenProposal::SetBeforeSignHook(void (*hook)(const QString& path))

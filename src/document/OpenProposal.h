@@ -14,6 +14,7 @@
 class Credential;
 struct CertificateInfo;
 struct ProposalSettings;
+struct Verification;
 
 // The proposal open in the window or in a command: its file, its data, and
 // the identity and SHA-256 of its bytes as last read or written (the saved
@@ -87,10 +88,17 @@ public:
     const SignSettings& Signature() const;
     void SetSignature(const SignSettings& settings) { signature_ = settings; }
 
+    // What the signature beside the file (NAME.Ofertis.p7s) says of the
+    // bytes last read or written, verified with the settings' trust and
+    // revocation sources; nothing when there is no signature there. When the
+    // file no longer holds those bytes: no signer, why in `detail`.
+    std::optional<Verification> CurrentSignature() const;
+
     // What the record says of the file: with unsaved changes a draft (no
     // fingerprint, no signature line); a draft too when the file no longer
     // holds the bytes last read or written; otherwise the SHA-256 of those
-    // bytes and what the signature beside the file says of them.
+    // bytes and what the signature beside the file says of them, a line for
+    // each signer.
     struct RecordFile
     {
         QString fileName; // without its folder
@@ -109,10 +117,13 @@ public:
     // bytes signed (SignError::FileChanged otherwise). The signature goes
     // beside the file as a whole (NAME.Ofertis.p7s); nothing is left there on
     // a failure, and the proposal file is never written. `signer`, when
-    // given, receives the certificate's holder.
+    // given, receives the certificate's holder. With `cosign` the signature
+    // there (which must cover these bytes) gets one more signer instead of
+    // being replaced. A computer's clock before the certificate's start or
+    // before the file's last save is refused first (SignError::ClockWrong).
     using AcceptOther = std::function<bool(const SignFailure& refusal)>;
     SignFailure Sign(Credential& credential, const AcceptOther& acceptOther,
-                     CertificateInfo* signer = nullptr) const;
+                     CertificateInfo* signer = nullptr, bool cosign = false) const;
 
     // For tests: called with the file's path once the signer was checked,
     // right before the bytes are compared and signed (nullptr: nothing).

@@ -101,6 +101,29 @@ void AddFolder(const QString& folder, std::vector<ossl::Cert>& into)
 
 } // namespace
 
+AnchorFileProblem CheckAnchorFile(const QString& path, QString* why)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!QFileInfo::exists(path)) {
+        *why = QStringLiteral("O arquivo de raízes %1 não existe.").arg(shown);
+        return AnchorFileProblem::Missing;
+    }
+    QByteArray bytes;
+    QString cause;
+    if (!SignatureFiles::Read(path, bytes, &cause)) {
+        *why = QStringLiteral("O arquivo de raízes %1 não pôde ser lido: %2").arg(shown, cause);
+        return AnchorFileProblem::Unreadable;
+    }
+    if (ossl::CertificatesIn(bytes).empty()) {
+        *why = QStringLiteral("O arquivo de raízes %1 não contém nenhum certificado (PEM ou "
+                              "DER).")
+                   .arg(shown);
+        return AnchorFileProblem::NoCertificate;
+    }
+    why->clear();
+    return AnchorFileProblem::None;
+}
+
 TrustSources TrustSources::Bundled()
 {
     TrustSources sources;

@@ -38,6 +38,18 @@ struct TrustSources
     static TrustSources Bundled();
 };
 
+// Whether a file given as an anchor for one run (--ca-file) can serve: None
+// when it holds at least one certificate (PEM or DER); otherwise why not, in
+// a Portuguese sentence naming the file in *why.
+enum class AnchorFileProblem
+{
+    None,
+    Missing,       // no such file
+    Unreadable,    // it could not be read (a folder, no permission, an I/O error)
+    NoCertificate, // read, but no certificate in it
+};
+AnchorFileProblem CheckAnchorFile(const QString& path, QString* why);
+
 // The certificates those sources hold. Roots are trust anchors; the bundled
 // authorities only help build chains; the configured ones are anchors when
 // they are roots, and help build chains otherwise.

@@ -1,5 +1,7 @@
 #include "sign/Verification.h"
 
+#include "sign/SignatureFiles.h"
+
 namespace {
 
 QString DateText(const QDateTime& time)
@@ -94,3 +96,57 @@ int ExitCode(const Verification& verification)
         return 1;
     }
 }
+
+QString SignerResult::Who() const
+{
+    const QString document = signer.DocumentText();
+    return document.isEmpty() ? signer.holderName
+                              : QStringLiteral("%1 (%2)").arg(signer.holderName, document);
+}
+
+QString SignerResult::SignedLine() const
+{
+    QString line =
+        QStringLiteral("Assinado digitalmente por %1 em %2").arg(Who(), DateText(signingTime));
+    if (!policyName.isEmpty() && outcome != Outcome::Invalid)
+        line += QStringLiteral(", política ") + policyName;
+    if (timeStampTime.isValid())
+        line += QStringLiteral("; ") + TimeStampLine();
+    switch (outcome) {
+    case Outcome::Valid:
+        break;
+    case Outcome::Untrusted:
+        line += QStringLiteral(" (cadeia não verificada)");
+        break;
+    default:
+        line += QStringLiteral(" (") + OutcomeLabel(outcome) + QLatin1Char(')');
+        break;
+    }
+    return line;
+}
+
+VerifyRequest VerifyRequest::With(const SignSettings& settings)
+{
+    VerifyRequest request;
+    request.trust = TrustSources::Bundled();
+    request.trust.rootsFolder = settings.rootsFolder;
+    request.revocation.crlFolder = settings.crlFolder;
+    request.revocation.download = settings.downloadCrl;
+    return request;
+}
+
+namespace CadesVerifier {
+
+Verification VerifyFiles(const QString& file, const QString& signatureFile, VerifyRequest request)
+{
+    QString why;
+    if (!SignatureFiles::Read(file, request.content, &why) ||
+        !SignatureFiles::Read(signatureFile, request.signature, &why)) {
+        Verification unread;
+        unread.detail = why;
+        return unread;
+    }
+    return Verify(request);
+}
+
+} // namespace CadesVerifier

@@ -2,6 +2,7 @@
 
 #include "sign/Certificate.h"
 #include "sign/Revocation.h"
+#include "sign/SignSettings.h"
 #include "sign/TrustAnchors.h"
 
 #include <QByteArray>
@@ -54,6 +55,12 @@ struct SignerResult
     // depois de assinado", "revogado em 01/02/2026 10:00 (certificado de
     // FULANO)", "certificado não confiável: emissor não encontrado: AC X".
     QString Line() const;
+    // The signer: "NOME (CPF 123.456.789-09)", or the name alone.
+    QString Who() const;
+    // "Assinado digitalmente por NOME (CPF …) em DATA, política AD-RB v2.4",
+    // with a note when not valid and trusted: "(cadeia não verificada)",
+    // "(revogado)", "(revogação não verificada)"...
+    QString SignedLine() const;
     // "Carimbo do tempo: DATA HORA (AUTORIDADE)"; empty without a token.
     QString TimeStampLine() const;
 };
@@ -67,6 +74,9 @@ struct Verification
 
     // The file's line: its outcome, with why when it failed as a whole.
     QString Line() const;
+    // Every signer signed these very bytes and broke no rule (trust and
+    // revocation aside): what a co-signature may be added to.
+    bool Covers() const { return !signers.isEmpty() && outcome != Outcome::Invalid; }
 };
 
 // `ofertis --verify`'s exit code: 0 valid by its policy, trusted and not
@@ -83,10 +93,20 @@ struct VerifyRequest
     RevocationSources revocation;
     QString policiesFolder; // the policy files; empty: the bundled ones
     QDateTime at;           // the verification time; invalid: now
+
+    // The bundled ICP-Brasil data with what the settings add: the extra
+    // roots (Raizes=), the folder of CRLs (LCRs=) and whether CRLs may be
+    // downloaded (BaixarLCR=sim).
+    static VerifyRequest With(const SignSettings& settings);
 };
 
 namespace CadesVerifier {
 
 Verification Verify(const VerifyRequest& request);
+
+// Verify() of the bytes of `file` against the signature in `signatureFile`
+// (`request`'s content and signature are replaced). When either cannot be
+// read: no signer, Outcome::Invalid and why in `detail`.
+Verification VerifyFiles(const QString& file, const QString& signatureFile, VerifyRequest request);
 
 } // namespace CadesVerifier

@@ -33,8 +33,8 @@ class ChooseA1
 public:
     explicit ChooseA1(const QString& pkcs12)
     {
-        previousChoose_ = SignatureDialogs::SetChooseHandler(
-            [pkcs12](QWidget*, const QList<Pkcs11Credential::Entry>&) {
+        previousChoose_ =
+            SignatureDialogs::SetChooseHandler([pkcs12](QWidget*, const TokenDiagnosis&) {
                 SignatureDialogs::CertificateChoice choice;
                 choice.pkcs12 = pkcs12;
                 return choice;
@@ -179,6 +179,7 @@ private Q_SLOTS:
         QVERIFY(w.boxes.last().informative.contains(QStringLiteral("Política: AD-RB v2.4")));
         QVERIFY(!w.boxes.last().informative.contains(QStringLiteral("Carimbo do tempo")));
         // The settings' authority is asked again next time.
+        QVERIFY(QFile::remove(signature));
         const int before = server_->Requests();
         w.boxes.setNextAnswer(MessageBox::IdNo);
         w.Action("acArquivoAssinar")->trigger();
@@ -198,8 +199,8 @@ private Q_SLOTS:
                               input);
         QCOMPARE(outcome.code, 1);
         QVERIFY2(outcome.err.contains(QStringLiteral(
-                     "A autoridade de carimbo do tempo recusou o pedido. (pedido rejeitado) Nada "
-                     "foi assinado. Para assinar sem o carimbo do tempo (AD-RB), use "
+                     "A autoridade de carimbo do tempo recusou o pedido. (pedido rejeitado) A "
+                     "proposta não foi assinada. Para assinar sem o carimbo do tempo (AD-RB), use "
                      "--no-timestamp.")),
                  qPrintable(outcome.err));
         QVERIFY(!QFileInfo::exists(signature));

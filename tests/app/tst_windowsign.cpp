@@ -15,6 +15,7 @@
 #include "rtl/MessageBox.h"
 
 #include <QFileInfo>
+#include <QLabel>
 
 #include <memory>
 
@@ -32,15 +33,18 @@ public:
     explicit ScriptedSignatureDialogs(const QString& pkcs12)
     {
         choice.pkcs12 = pkcs12;
-        previousChoose_ = SignatureDialogs::SetChooseHandler(
-            [this](QWidget*, const QList<Pkcs11Credential::Entry>& tokens) {
+        previousChoose_ =
+            SignatureDialogs::SetChooseHandler([this](QWidget*, const TokenDiagnosis& tokens) {
                 ++choices;
-                for (const auto& entry : tokens)
+                label = SignatureDialogs::ChoiceLabel(tokens);
+                for (const auto& entry : tokens.certificates)
                     offered << entry.info.holderName + QStringLiteral(", ") +
                                    entry.info.DocumentText() + QStringLiteral(", ") +
                                    entry.tokenLabel;
-                if (pickFirstToken && !tokens.isEmpty())
-                    choice.pkcs11 = tokens.front().uri;
+                if (pickFirstToken && !tokens.certificates.isEmpty()) {
+                    choice.pkcs11 = tokens.certificates.front().uri;
+                    choice.module = tokens.certificates.front().module;
+                }
                 return choice;
             });
         previousSecret_ = SignatureDialogs::SetSecretHandler(
@@ -63,6 +67,7 @@ public:
     bool pickFirstToken = false;
     int choices = 0;
     QStringList offered; // the token certificates the choice offered
+    QString label;       // what the choice said above them
     QStringList prompts;
 
 private:
@@ -89,6 +94,7 @@ class TestWindowSign : public QObject
     QTemporaryDir dir_;
     std::unique_ptr<TestPki> pki_;
     QString pfx_;
+    QString partnerPfx_;
 
     QString WriteProposal(const QString& name, const QString& document = kCpf)
     {
@@ -113,6 +119,11 @@ private Q_SLOTS:
         QVERIFY(!pki_->Issue(QStringLiteral("a1"), holder).isEmpty());
         pfx_ = pki_->Pkcs12(QStringLiteral("a1"), QString::fromLatin1(kPassword), true);
         QVERIFY(!pfx_.isEmpty());
+        holder.name = QStringLiteral("Sócia Segunda");
+        holder.otherNames = {TestPki::CpfName(QStringLiteral("11144477735"))};
+        QVERIFY(!pki_->Issue(QStringLiteral("socia"), holder).isEmpty());
+        partnerPfx_ = pki_->Pkcs12(QStringLiteral("socia"), QString::fromLatin1(kPassword));
+        QVERIFY(!partnerPfx_.isEmpty());
     }
 
     void enabledWhileAProposalIsOpen()
@@ -139,6 +150,10 @@ private Q_SLOTS:
         const QDateTime after = QDateTime::currentDateTime();
         QCOMPARE(w.boxes.count(), 0);
         QCOMPARE(dialogs.prompts, QStringList{QStringLiteral("Senha do certificado a1.pfx:")});
+        // No token here: the choice says where it looked.
+        QVERIFY2(dialogs.label.startsWith(QStringLiteral("Nenhum token ou cartão com certificado "
+                                                         "foi encontrado (procurado em: ")),
+                 qPrintable(dialogs.label));
         const QString signature = path + QStringLiteral(".p7s");
         QCOMPARE(ReadAll(path), bytes);
         QVERIFY(TestPki::OpensslVerifies(path, signature, pki_->CaPem()));
@@ -152,8 +167,14 @@ private Q_SLOTS:
         for (const QString& line :
              {QStringLiteral("Signatário: Fornecedora Çédula"),
               QStringLiteral("CPF/CNPJ: CPF 529.982.247-25"),
-              QStringLiteral("Política: AD-RB v2.4"), QStringLiteral("cadeia não verificada")})
+              QStringLiteral("Política: AD-RB v2.4"), QStringLiteral("cadeia não verificada"),
+              QStringLiteral("Resultado: certificado não confiável: emissor não encontrado: AC "
+                             "Teste Ofertis"),
+              QStringLiteral("na chave Raizes= da seção [Assinatura] do arquivo de "
+                             "configuração")})
             QVERIFY2(w.boxes.last().informative.contains(line), qPrintable(line));
+        // Advice for the window, not for the command line.
+        QVERIFY(!w.boxes.last().informative.contains(QStringLiteral("--")));
         QVERIFY2(ShownBetween(ShownTime(w.boxes.last().informative,
                                         QStringLiteral("Data da assinatura: "),
                                         QStringLiteral("dd/MM/yyyy HH:mm:ss")),
@@ -231,6 +252,71 @@ private Q_SLOTS:
         w.Action("acArquivoVerificarAssinatura")->trigger();
         QCOMPARE(w.boxes.last().text,
                  QStringLiteral("A assinatura não é válida para esta proposta."));
+    }
+
+    // A second signer adds to a signature that covers the file; the
+    // dialog, the status bar and the record show every signer whole.
+    void cosignsAndShowsEverySigner()
+    {
+        const QString path = WriteProposal(QStringLiteral("coassinada.Ofertis"));
+        Window w;
+        ScriptedSignatureDialogs dialogs(pfx_);
+        w.Open(path);
+        w.Action("acArquivoAssinar")->trigger();
+        QCOMPARE(w.boxes.count(), 0);
+        const QByteArray first = ReadAll(path + QStringLiteral(".p7s"));
+
+        // No to the co-signature: nothing changes.
+        dialogs.choice.pkcs12 = partnerPfx_;
+        w.Action("acArquivoAssinar")->trigger();
+        QCOMPARE(w.boxes.count(), 1);
+        QVERIFY2(w.boxes.last().text.startsWith(
+                     QStringLiteral("A proposta já está assinada por Fornecedora Çédula (CPF "
+                                    "529.982.247-25), e essa assinatura vale para o arquivo "
+                                    "atual.\nAcrescentar outra assinatura (coassinatura)?")),
+                 qPrintable(w.boxes.last().text));
+        QCOMPARE(dialogs.choices, 1);
+        QCOMPARE(ReadAll(path + QStringLiteral(".p7s")), first);
+
+        // Yes, then yes to a certificate of another CPF.
+        w.boxes.setNextAnswer(MessageBox::IdYes);
+        w.boxes.setNextAnswer(MessageBox::IdYes);
+        w.Action("acArquivoAssinar")->trigger();
+        QCOMPARE(w.boxes.count(), 3);
+        QCOMPARE(Status(w), QStringLiteral("Coassinatura acrescentada à proposta por Sócia "
+                                           "Segunda (CPF 111.444.777-35)"));
+
+        w.Action("acArquivoVerificarAssinatura")->trigger();
+        const QString informative = w.boxes.last().informative;
+        for (const QString& line : {QStringLiteral("Signatário: Fornecedora Çédula"),
+                                    QStringLiteral("Signatário: Sócia Segunda"),
+                                    QStringLiteral("CPF/CNPJ: CPF 111.444.777-35")})
+            QVERIFY2(informative.contains(line), qPrintable(informative));
+        QCOMPARE(informative.count(QStringLiteral("Resultado: certificado não confiável")), 2);
+
+        // The status bar: both signers, shortened to its panel with the
+        // whole in the tooltip.
+        auto* bar = w.Find<PanelStatusBar>("StatusBar");
+        const QString whole = bar->PanelText(0);
+        QVERIFY2(whole.startsWith(QStringLiteral("Assinado digitalmente por Fornecedora Çédula")) &&
+                     whole.contains(QStringLiteral("; Assinado digitalmente por Sócia Segunda")),
+                 qPrintable(whole));
+        auto* panel = bar->findChild<QLabel*>(QStringLiteral("StatusBarPanel0"));
+        QVERIFY(panel);
+        QVERIFY(panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->width());
+        QCOMPARE(panel->toolTip(), whole);
+        QVERIFY(panel->text().endsWith(QChar(0x2026)));
+
+        if (kPdfToolsRun) {
+            const QString text = ExportedText(w, dir_.filePath(QStringLiteral("coassinada.pdf")));
+            for (const QString& line :
+                 {QStringLiteral("Assinado digitalmente por Fornecedora Çédula (CPF "
+                                 "529.982.247-25) em "),
+                  QStringLiteral("Assinado digitalmente por Sócia Segunda (CPF 111.444.777-35) "
+                                 "em "),
+                  QStringLiteral("(cadeia não verificada)")})
+                QVERIFY2(text.contains(line), qPrintable(text));
+        }
     }
 
     void pendingChangesAreSavedFirst()

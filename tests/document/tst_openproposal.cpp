@@ -6,10 +6,11 @@
 #include "sign/CadesSignature.h"
 #include "sign/Certificate.h"
 #include "sign/Pkcs12Credential.h"
-#include "sign/SignatureVerifier.h"
+#include "sign/Verification.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -29,13 +30,6 @@ void Between(const QString& path)
 {
     if (between)
         between(path);
-}
-
-TrustedRoots OnlyFile(const QString& caFile)
-{
-    TrustedRoots roots;
-    roots.caFile = caFile;
-    return roots;
 }
 
 // The proposal with every member distinct, under another entity's name when
@@ -119,9 +113,13 @@ private Q_SLOTS:
         QVERIFY(proposal.Open(path));
         const SignFailure failure = Sign(proposal);
         QVERIFY2(!failure, qPrintable(failure.Message()));
-        const SignatureCheck check = SignatureVerifier::Check(
-            ReadAll(path), ReadAll(CadesSignature::PathFor(path)), OnlyFile(pki_->CaPem()));
-        QVERIFY2(check.Trusted(), qPrintable(check.Report()));
+        VerifyRequest request;
+        request.trust = TrustSources::Bundled();
+        request.trust.caFiles << pki_->CaPem();
+        request.content = ReadAll(path);
+        request.signature = ReadAll(CadesSignature::PathFor(path));
+        const Verification check = CadesVerifier::Verify(request);
+        QVERIFY2(check.outcome == Outcome::RevocationUnchecked, qPrintable(check.Line()));
         // What the record prints: the file's fingerprint and the signature
         // that covers it.
         const OpenProposal::RecordFile record = proposal.Record(false);
@@ -275,6 +273,46 @@ private Q_SLOTS:
     }
 
     // An open stopped after the file was read puts back the proposal held.
+    // The settings' roots (Raizes=) and CRLs (LCRs=) are what the record's
+    // verification uses: each signer's line says what they give.
+    void recordLineByTheSettings_data()
+    {
+        QTest::addColumn<bool>("roots");
+        QTest::addColumn<bool>("crls");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("nothing configured") << false << false << " (cadeia não verificada)";
+        QTest::newRow("roots, no CRL") << true << false << " (revogação não verificada)";
+        QTest::newRow("roots and CRLs") << true << true << "";
+    }
+
+    void recordLineByTheSettings()
+    {
+        QFETCH(bool, roots);
+        QFETCH(bool, crls);
+        QFETCH(QString, note);
+        const QString rootsFolder = dir_.filePath(QStringLiteral("raizes"));
+        const QString crlFolder = dir_.filePath(QStringLiteral("lcrs"));
+        if (!QFileInfo::exists(crlFolder)) {
+            QVERIFY(QDir().mkpath(rootsFolder) && QDir().mkpath(crlFolder));
+            QVERIFY(QFile::copy(pki_->CaPem(), rootsFolder + QStringLiteral("/ac.pem")));
+            const QString crl = pki_->Crl(QStringLiteral("ca"), QStringLiteral("ac"));
+            QVERIFY(!crl.isEmpty());
+            QVERIFY(QFile::copy(crl, crlFolder + QStringLiteral("/ac.crl")));
+        }
+        const QString path = WriteSigned(QStringLiteral("configurada.Ofertis"), QString());
+        OpenProposal proposal;
+        SignSettings settings;
+        settings.rootsFolder = roots ? rootsFolder : QString();
+        settings.crlFolder = crls ? crlFolder : QString();
+        proposal.SetSignature(settings);
+        QVERIFY(proposal.Open(path));
+        const OpenProposal::RecordFile record = proposal.Record(false);
+        QVERIFY(record.signatureValid);
+        QVERIFY2(record.signature.endsWith(QStringLiteral(", política AD-RB v2.4") + note),
+                 qPrintable(record.signature));
+        QVERIFY(QFile::remove(CadesSignature::PathFor(path)));
+    }
+
     void heldProposalPutBack()
     {
         const QString first = dir_.filePath(QStringLiteral("primeira.Ofertis"));

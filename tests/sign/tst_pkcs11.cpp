@@ -5,7 +5,7 @@
 #include "TestPki.h"
 #include "sign/CadesSignature.h"
 #include "sign/Pkcs11Credential.h"
-#include "sign/SignatureVerifier.h"
+#include "sign/Verification.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -147,10 +147,13 @@ private Q_SLOTS:
                                                : QStringLiteral("sha256WithRSAEncryption"));
         QVERIFY(parsed.contains(
             TestPki::CertificateHash(dir_.filePath(object + QStringLiteral(".pem")))));
-        TrustedRoots roots;
-        roots.caFile = pki_->CaPem();
-        const SignatureCheck check = SignatureVerifier::CheckFile(file, signature, roots);
-        QVERIFY2(check.Trusted() && check.PolicyIsAdRb(), qPrintable(check.Report()));
+        VerifyRequest request;
+        request.trust = TrustSources::Bundled();
+        request.trust.caFiles << pki_->CaPem();
+        const Verification check = CadesVerifier::VerifyFiles(file, signature, request);
+        QVERIFY2(check.outcome == Outcome::RevocationUnchecked &&
+                     check.signers.front().policyName.startsWith(QStringLiteral("AD-RB")),
+                 qPrintable(check.Line()));
     }
 
     // Tokens found with nothing configured: through p11-kit's proxy, or

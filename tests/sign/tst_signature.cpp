@@ -7,7 +7,8 @@
 #include "sign/OpenSsl.h"
 #include "sign/Pkcs11Credential.h"
 #include "sign/Pkcs12Credential.h"
-#include "sign/SignatureVerifier.h"
+#include "sign/SignaturePolicy.h"
+#include "sign/Verification.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,11 +31,23 @@ ossl::Cert ReadCertificate(const QString& path)
     return ossl::Cert(PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr));
 }
 
-TrustedRoots OnlyFile(const QString& caFile)
+// The bundled trust with `caFile` and the roots of `folder` added.
+Verification Check(const QString& file, const QString& signature, const QString& caFile,
+                   const QString& folder = {})
 {
-    TrustedRoots roots;
-    roots.caFile = caFile;
-    return roots;
+    VerifyRequest request;
+    request.trust = TrustSources::Bundled();
+    request.trust.rootsFolder = folder;
+    if (!caFile.isEmpty())
+        request.trust.caFiles << caFile;
+    return CadesVerifier::VerifyFiles(file, signature, request);
+}
+
+// Valid by its policy and trusted (revocation aside).
+bool Trusted(const Verification& verification)
+{
+    return verification.outcome == Outcome::Valid ||
+           verification.outcome == Outcome::RevocationUnchecked;
 }
 
 } // namespace
@@ -259,16 +272,20 @@ private Q_SLOTS:
                                               : QStringLiteral("sha256WithRSAEncryption"));
 
         // Ours reads it back.
-        const SignatureCheck check =
-            SignatureVerifier::CheckFile(file, signature, OnlyFile(pki_->CaPem()));
-        QVERIFY2(check.Trusted(), qPrintable(check.Report()));
-        QVERIFY(check.PolicyIsAdRb());
+        const Verification verification = Check(file, signature, pki_->CaPem());
+        QVERIFY2(Trusted(verification), qPrintable(verification.Line()));
+        QCOMPARE(verification.signers.size(), 1);
+        const SignerResult& check = verification.signers.front();
+        QVERIFY(check.policyName.startsWith(QStringLiteral("AD-RB")));
         QCOMPARE(check.signer.holderName, QStringLiteral("Fornecedora Çédula"));
         QCOMPARE(check.signer.DocumentText(), document);
         QVERIFY(qAbs(check.signingTime.secsTo(QDateTime::currentDateTimeUtc())) < 3600);
-        QVERIFY(check.Line().startsWith(
+        QVERIFY(check.SignedLine().startsWith(
             QStringLiteral("Assinado digitalmente por Fornecedora Çédula (%1) em ").arg(document)));
-        QVERIFY(check.Line().endsWith(QStringLiteral(", política AD-RB v2.4")));
+        // No CRL of the test CA at hand: the line says so after the policy.
+        QVERIFY2(check.SignedLine().endsWith(
+                     QStringLiteral(", política AD-RB v2.4 (revogação não verificada)")),
+                 qPrintable(check.SignedLine()));
 
         // The CA in a folder of extra roots, in DER.
         const QString roots = dir_.filePath(QStringLiteral("raízes"));
@@ -278,34 +295,31 @@ private Q_SLOTS:
                      QStringLiteral("-outform"), QStringLiteral("DER"), QStringLiteral("-out"),
                      roots + QStringLiteral("/ac.cer")})
                     .ok);
-        TrustedRoots inFolder;
-        inFolder.folder = roots;
-        QVERIFY(SignatureVerifier::CheckFile(file, signature, inFolder).Trusted());
+        QVERIFY(Trusted(Check(file, signature, {}, roots)));
 
         // Without the CA, the chain is not verified, and says so.
-        const SignatureCheck untrusted =
-            SignatureVerifier::CheckFile(file, signature, OnlyFile(QString()));
+        const Verification untrusted = Check(file, signature, {});
         QVERIFY(untrusted.Covers());
-        QCOMPARE(untrusted.chain, SignatureCheck::Chain::NoRoot);
-        QVERIFY(untrusted.Report().contains(QStringLiteral("cadeia não verificada")));
+        QCOMPARE(untrusted.outcome, Outcome::Untrusted);
+        QVERIFY(!untrusted.signers.front().missingIssuer.isEmpty());
+        QVERIFY(untrusted.signers.front().SignedLine().contains(
+            QStringLiteral("cadeia não verificada")));
 
         // Another CA: openssl refuses it, and so do we.
         QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("other")));
         TestPki otherCa(dir_.filePath(QStringLiteral("other")), QStringLiteral("AC Outra"));
         QVERIFY(!TestPki::OpensslVerifies(file, signature, otherCa.CaPem()));
-        QVERIFY(
-            !SignatureVerifier::CheckFile(file, signature, OnlyFile(otherCa.CaPem())).Trusted());
+        QVERIFY(!Trusted(Check(file, signature, otherCa.CaPem())));
 
         // One changed byte.
         QByteArray changed = before;
         changed[100] = static_cast<char>(changed[100] ^ 1);
         WriteAll(file, changed);
         QVERIFY(!TestPki::OpensslVerifies(file, signature, pki_->CaPem()));
-        const SignatureCheck stale =
-            SignatureVerifier::CheckFile(file, signature, OnlyFile(pki_->CaPem()));
-        QCOMPARE(stale.failure.cause, SignError::ContentChanged);
-        QVERIFY(!stale.Trusted());
-        QCOMPARE(stale.signer.holderName, QStringLiteral("Fornecedora Çédula"));
+        const Verification stale = Check(file, signature, pki_->CaPem());
+        QVERIFY(stale.signers.front().contentChanged);
+        QVERIFY(!Trusted(stale));
+        QCOMPARE(stale.signers.front().signer.holderName, QStringLiteral("Fornecedora Çédula"));
     }
 
     void aBrokenSignatureIsNotValid()
@@ -313,12 +327,15 @@ private Q_SLOTS:
         const QString file = Proposal(QStringLiteral("quebrada.Ofertis"));
         const QString signature = file + QStringLiteral(".p7s");
         WriteAll(signature, QByteArrayLiteral("not a signature"));
-        QCOMPARE(
-            SignatureVerifier::CheckFile(file, signature, OnlyFile(pki_->CaPem())).failure.cause,
-            SignError::NotASignature);
-        QCOMPARE(
-            SignatureVerifier::CheckFile(file, file + QStringLiteral(".nada"), {}).failure.cause,
-            SignError::SignatureUnreadable);
+        const Verification broken = Check(file, signature, pki_->CaPem());
+        QCOMPARE(broken.outcome, Outcome::Invalid);
+        QVERIFY(broken.signers.isEmpty());
+        QVERIFY2(broken.Line().contains(QStringLiteral("não é uma assinatura")),
+                 qPrintable(broken.Line()));
+        const Verification missing = Check(file, file + QStringLiteral(".nada"), {});
+        QCOMPARE(missing.outcome, Outcome::Invalid);
+        QVERIFY(missing.signers.isEmpty());
+        QVERIFY(!missing.detail.isEmpty());
     }
 
     void pkcs12Failures()

@@ -12,7 +12,6 @@
 #include "sign/Pkcs12Credential.h"
 #include "sign/PolicyFile.h"
 #include "sign/SignaturePolicy.h"
-#include "sign/SignatureVerifier.h"
 #include "sign/SignerAttributes.h"
 #include "sign/Verification.h"
 
@@ -150,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(!Issue(*other_, QStringLiteral("estranha"), QStringLiteral("ACT Estranha"),
                        authority(QStringLiteral("critical,timeStamping")))
                      .isEmpty());
-        // Certificates older than a token dated ten days ago, one revoked
+        // Certificates older than a token dated 12 hours ago, one revoked
         // after it and one before it.
         for (const char* base : {"antigo", "revogadodepois", "revogadoantes"}) {
             QVERIFY(!Issue(*pki_, QLatin1String(base), QLatin1String(base), [](TestPki::Holder& h) {
@@ -161,9 +160,11 @@ private Q_SLOTS:
         const QDateTime now = QDateTime::currentDateTimeUtc();
         crlFolder_ = dir_.filePath(QStringLiteral("lcrs"));
         QVERIFY(QDir().mkpath(crlFolder_));
+        // Issued now: not yet in force at the time of a token of 12 hours ago.
         const QString crl = pki_->Crl(QStringLiteral("ca"), QStringLiteral("raiz"),
-                                      {{QStringLiteral("revogadodepois"), now.addDays(-5)},
-                                       {QStringLiteral("revogadoantes"), now.addDays(-15)}});
+                                      {{QStringLiteral("revogadodepois"), now.addSecs(-6 * 3600)},
+                                       {QStringLiteral("revogadoantes"), now.addSecs(-18 * 3600)}},
+                                      0, 7);
         QVERIFY(QFile::copy(crl, crlFolder_ + QStringLiteral("/raiz.crl")));
 
         server_ = std::make_unique<LoopbackHttp>();
@@ -185,7 +186,7 @@ private Q_SLOTS:
              [act](const QByteArray& r) {
                  return LoopbackHttp::Reply{
                      200, TestTsa::Answer(r, act, TestTsa::Behaviour::Grant,
-                                          QDateTime::currentDateTimeUtc().addDays(-10))};
+                                          QDateTime::currentDateTimeUtc().addSecs(-12 * 3600))};
              }},
             {QStringLiteral("/recusa"),
              [act](const QByteArray& r) {
@@ -279,21 +280,14 @@ private Q_SLOTS:
                 signer.timeStampTime <= QDateTime::currentDateTimeUtc().addSecs(2));
 
         // What --verify, the window and the record say of it.
-        TrustedRoots roots;
-        roots.caFile = pki_->CaPem();
-        const SignatureCheck check = SignatureVerifier::Check(content_, signature, roots);
         const QString when =
             signer.timeStampTime.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-        QVERIFY2(check.Report().contains(
-                     QStringLiteral("\nCarimbo do tempo: %1 (ACT Teste)\n").arg(when)),
-                 qPrintable(check.Report()));
-        QVERIFY(check.Report().contains(
-            QStringLiteral("\nPolítica: AD-RT v2.4 (2.16.76.1.7.1.2.2.4)\n")));
-        QVERIFY2(check.Line().endsWith(
+        QCOMPARE(signer.TimeStampLine(),
+                 QStringLiteral("Carimbo do tempo: %1 (ACT Teste)").arg(when));
+        QVERIFY2(signer.SignedLine().endsWith(
                      QStringLiteral(", política AD-RT v2.4; Carimbo do tempo: %1 (ACT Teste)")
                          .arg(when)),
-                 qPrintable(check.Line()));
-        qInfo("%s", qPrintable(check.Report()));
+                 qPrintable(signer.SignedLine()));
 
         QVERIFY(TestPki::OpensslVerifies(file, p7s, pki_->CaPem()));
         QByteArray token, value;
@@ -433,7 +427,7 @@ private Q_SLOTS:
             QVERIFY2(headers.contains(header + "\r\n"), headers.constData());
     }
 
-    // A token of ten days ago checked today with today's CRLs: a
+    // A token of 12 hours ago checked now with a CRL issued since: a
     // certificate revoked after the token leaves the signature valid, one
     // revoked before it does not.
     void revocationAtTheTokensTime_data()
@@ -460,7 +454,7 @@ private Q_SLOTS:
         const Verification verification = CadesVerifier::Verify(Request(signature));
         QVERIFY2(verification.outcome == outcome, qPrintable(verification.Line()));
         QVERIFY(verification.signers.front().timeStampTime <
-                QDateTime::currentDateTimeUtc().addDays(-9));
+                QDateTime::currentDateTimeUtc().addSecs(-11 * 3600));
         // The same signature without its token is judged today.
         const QByteArray plain = CadesSignature::Sign(content_, *credential, failure);
         QCOMPARE(CadesVerifier::Verify(Request(plain)).outcome,
