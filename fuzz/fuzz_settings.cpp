@@ -15,7 +15,9 @@ bool Same(const ProposalSettings& a, const ProposalSettings& b)
 {
     return a.password == b.password && a.pkcs11Module == b.pkcs11Module &&
            a.rootsFolder == b.rootsFolder && a.crlFolder == b.crlFolder &&
-           a.downloadCrl == b.downloadCrl;
+           a.downloadCrl == b.downloadCrl && a.timeStampUrl == b.timeStampUrl &&
+           a.timeStampUser == b.timeStampUser && a.timeStampPassword == b.timeStampPassword &&
+           a.timeStampToken == b.timeStampToken;
 }
 
 } // namespace
@@ -32,7 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "; written again\n[Proposta]\nSenha = " + AnsiToString(settings.password).toUtf8() +
         "\n\n[ASSINATURA]\r\nModuloPkcs11=" + settings.pkcs11Module.toUtf8() +
         "\nRaizes=" + settings.rootsFolder.toUtf8() + "\nLCRs=" + settings.crlFolder.toUtf8() +
-        "\nBaixarLCR=" + (settings.downloadCrl ? "Sim" : "não") + "\n";
+        "\nBaixarLCR=" + (settings.downloadCrl ? "Sim" : "não") +
+        "\nCarimboDoTempo=" + settings.timeStampUrl.toUtf8() +
+        "\nCarimboDoTempoUsuario=" + settings.timeStampUser.toUtf8() +
+        "\nCarimboDoTempoSenha=" + settings.timeStampPassword +
+        "\nCarimboDoTempoToken=" + settings.timeStampToken + "\n";
     if (!Same(ProposalSettings::Parse(again, file), settings))
         std::abort();
     return 0;

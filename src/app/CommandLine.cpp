@@ -51,6 +51,14 @@ const QList<OptionSpec>& Options()
          {},
          QStringLiteral("assina mesmo que o CPF/CNPJ do certificado não seja o\n"
                         "da proposta")},
+        {{QStringLiteral("timestamp")},
+         QStringLiteral("URL"),
+         QStringLiteral("autoridade de carimbo do tempo (http://) para --sign:\n"
+                        "a assinatura leva o carimbo (AD-RT v2.4)")},
+        {{QStringLiteral("no-timestamp")},
+         {},
+         QStringLiteral("assina sem o carimbo do tempo (AD-RB v2.4), mesmo\n"
+                        "que as configurações indiquem uma autoridade")},
         {{QStringLiteral("verify")},
          {},
          QStringLiteral("verifica a assinatura da proposta (por padrão,\n"
@@ -73,7 +81,7 @@ const QStringList& Synopsis()
         QStringLiteral("[ARQUIVO.Ofertis]"),
         QStringLiteral("--pdf PROPOSTA.Ofertis SAIDA.pdf"),
         QStringLiteral("--sign PROPOSTA.Ofertis... --pkcs12 CERT.pfx | --pkcs11 URI\n"
-                       "             [--allow-other-document]"),
+                       "             [--allow-other-document] [--timestamp URL | --no-timestamp]"),
         QStringLiteral("--verify PROPOSTA.Ofertis [ASSINATURA.p7s] [--ca-file RAIZ.pem]"),
         QStringLiteral("--certificados"),
         QStringLiteral("-h | --help"),
@@ -194,6 +202,10 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
     if (!isSet("sign") && (isSet("pkcs12") || isSet("pkcs11") || isSet("allow-other-document")))
         return Invalid(QStringLiteral("--pkcs12, --pkcs11 e --allow-other-document só valem com "
                                       "--sign"));
+    if (!isSet("sign") && (isSet("timestamp") || isSet("no-timestamp")))
+        return Invalid(QStringLiteral("--timestamp e --no-timestamp só valem com --sign"));
+    if (isSet("timestamp") && isSet("no-timestamp"))
+        return Invalid(QStringLiteral("--timestamp e --no-timestamp não se combinam"));
     if (!isSet("verify") && isSet("ca-file"))
         return Invalid(QStringLiteral("--ca-file só vale com --verify"));
     if (isSet("certificados")) {
@@ -215,6 +227,12 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
         line.pkcs12 = parser.value(QStringLiteral("pkcs12"));
         line.pkcs11 = parser.value(QStringLiteral("pkcs11"));
         line.allowOtherDocument = isSet("allow-other-document");
+        line.timeStampUrl = parser.value(QStringLiteral("timestamp"));
+        line.noTimeStamp = isSet("no-timestamp");
+        if (isSet("timestamp") &&
+            !line.timeStampUrl.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
+            return Invalid(QStringLiteral("--timestamp pede o endereço http:// da autoridade de "
+                                          "carimbo do tempo"));
         if ((isSet("pkcs12") && line.pkcs12.isEmpty()) ||
             (isSet("pkcs11") && !line.pkcs11.startsWith(QLatin1String("pkcs11:"))))
             return Invalid(QStringLiteral("certificado inválido: use --pkcs12 CERT.pfx ou "

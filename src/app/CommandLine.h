@@ -52,6 +52,10 @@ struct CommandLine
     QString pkcs12;
     QString pkcs11;
     bool allowOtherDocument = false;
+    // Action::Sign: the time-stamp authority for this run in place of the
+    // settings' one, or none at all (a signature without time-stamp, AD-RB).
+    QString timeStampUrl;
+    bool noTimeStamp = false;
     // Action::Verify: roots trusted for this run.
     QString caFile;
     // Action::Invalid: what is wrong, one line in Portuguese.

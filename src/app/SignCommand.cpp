@@ -95,6 +95,12 @@ bool SignOne(const SignJob& job, const QString& file, Credential& credential,
                   .arg(Shown(file), failure.Message()));
         return false;
     }
+    if (IsTimeStampFailure(failure.cause)) {
+        Error(QStringLiteral("%1: %2 A proposta não foi assinada. Para assinar sem o carimbo do "
+                             "tempo (AD-RB), use --no-timestamp.")
+                  .arg(Shown(file), failure.Message()));
+        return false;
+    }
     if (failure) {
         Error(QStringLiteral("%1: %2").arg(Shown(file), failure.Message()));
         return false;
@@ -113,7 +119,14 @@ bool SignOne(const SignJob& job, const QString& file, Credential& credential,
 
 int Sign(const SignJob& job)
 {
-    const SignSettings settings = SignSettingsOf(ProposalSettings::Load());
+    SignSettings settings = SignSettingsOf(ProposalSettings::Load());
+    if (job.noTimeStamp) {
+        settings.timeStamp = {};
+    } else if (!job.timeStampUrl.isEmpty() && job.timeStampUrl != settings.timeStamp.url) {
+        // The settings' credentials are for the settings' authority only.
+        settings.timeStamp = {};
+        settings.timeStamp.url = job.timeStampUrl;
+    }
     SignFailure failure;
     const std::unique_ptr<Credential> credential = OpenCredential(job, settings, failure);
     if (!credential)
@@ -158,6 +171,8 @@ int Verify(const QString& file, const QString& signature, const QString& caFile)
                 ? signer.signingTime.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
                 : QStringLiteral("data não informada");
         text += QStringLiteral("%1, assinado em %2: %3\n").arg(signer.Who(), when, signer.Line());
+        if (!signer.TimeStampLine().isEmpty())
+            text += signer.TimeStampLine() + QLatin1Char('\n');
     }
     if (verification.signers.size() > 1)
         text += QStringLiteral("Resultado: ") + verification.Line() + QLatin1Char('\n');

@@ -15,6 +15,8 @@ struct SignJob
     QString pkcs12;    // an A1 file, or
     QString pkcs11;    // a token's URI
     bool allowOtherDocument = false;
+    QString timeStampUrl;     // the authority for this run in place of the settings' one
+    bool noTimeStamp = false; // no time-stamp, whatever the settings say
 };
 
 // `ofertis --sign`: the password or PIN read once by SecretInput (a token's
@@ -22,8 +24,11 @@ struct SignJob
 // certificate then signing every proposal, a line per file. A certificate
 // whose CPF/CNPJ is not a proposal's is refused unless allowed. Where a
 // signature beside a proposal covers its current bytes, the new one is added
-// to it (a co-signature); otherwise it is written anew. On a failure no
-// signature of that file is left changed. 0 only when every file was signed.
+// to it (a co-signature); otherwise it is written anew. With a time-stamp
+// authority (the settings' or --timestamp's) each new signature is AD-RT;
+// when the authority fails, nothing is signed (--no-timestamp signs without
+// it). On a failure no signature of that file is left changed. 0 only when
+// every file was signed.
 int Sign(const SignJob& job);
 
 // `ofertis --verify`: a line per signer with its outcome (and the file's

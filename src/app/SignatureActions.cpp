@@ -96,6 +96,8 @@ QString Details(const Verification& verification, const SignSettings& settings)
                          .arg(each.policyOid.isEmpty()
                                   ? QStringLiteral("nenhuma")
                                   : each.policyOid + QStringLiteral(" (não reconhecida)"));
+        if (!each.TimeStampLine().isEmpty())
+            lines << each.TimeStampLine();
         lines << QStringLiteral("Resultado: %1").arg(each.Line());
         if (each.outcome == Outcome::Untrusted) {
             lines << QStringLiteral("Cadeia: cadeia não verificada");
@@ -214,6 +216,20 @@ void SignatureActions::Sign()
     // Not signed with another's certificate: the user said so.
     if (failure.cause == SignError::OtherDocument)
         return;
+    if (IsTimeStampFailure(failure.cause)) {
+        if (!MsgConfirmacao(failure.Message() +
+                            QStringLiteral("\nNada foi assinado. Assinar a proposta sem o carimbo "
+                                           "do tempo (política AD-RB v2.4)?")))
+            return;
+        const SignSettings saved = proposal.Signature();
+        SignSettings without = saved;
+        without.timeStamp = {};
+        proposal.SetSignature(without);
+        // Another's certificate, when it is, was accepted already.
+        failure = proposal.Sign(
+            *credential, [](const SignFailure&) { return true; }, &info, cosign);
+        proposal.SetSignature(saved);
+    }
     if (failure)
         Avisar(kSignFailed, failure.Message());
     QString who = info.holderName;

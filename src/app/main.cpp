@@ -172,7 +172,8 @@ int main(int argc, char** argv)
         return PdfCommand::RunHeadless(argc, argv, line.file, line.output);
     if (line.action == CommandLine::Action::Sign) {
         const QCoreApplication application(argc, argv);
-        return SignCommand::Sign({line.files, line.pkcs12, line.pkcs11, line.allowOtherDocument});
+        return SignCommand::Sign({line.files, line.pkcs12, line.pkcs11, line.allowOtherDocument,
+                                  line.timeStampUrl, line.noTimeStamp});
     }
     if (line.action == CommandLine::Action::Verify) {
         const QCoreApplication application(argc, argv);

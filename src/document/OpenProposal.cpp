@@ -188,15 +188,18 @@ SignFailure OpenProposal::Sign(Credential& credential, const AcceptOther& accept
     const std::optional<QByteArray> bytes = BytesHeld(&why);
     if (!bytes)
         return {SignError::FileChanged, why};
+    CadesSignature::SignOptions options;
+    options.timeStamp = Signature().timeStamp;
+    options.trust.rootsFolder = Signature().rootsFolder;
     const QString signaturePath = CadesSignature::PathFor(path_);
     QByteArray signature;
     if (cosign) {
         QByteArray existing;
         if (!SignatureFiles::Read(signaturePath, existing, &why))
             return {SignError::SignatureUnreadable, why};
-        signature = CadesSignature::AddSigner(existing, *bytes, credential, failure);
+        signature = CadesSignature::AddSigner(existing, *bytes, credential, failure, options);
     } else {
-        signature = CadesSignature::Sign(*bytes, credential, failure);
+        signature = CadesSignature::Sign(*bytes, credential, failure, options);
     }
     if (failure)
         return failure;
@@ -210,5 +213,11 @@ void OpenProposal::SetBeforeSignHook(void (*hook)(const QString& path))
 
 SignSettings SignSettingsOf(const ProposalSettings& settings)
 {
-    return {settings.pkcs11Module, settings.rootsFolder, settings.crlFolder, settings.downloadCrl};
+    SignSettings sign{
+        settings.pkcs11Module, settings.rootsFolder, settings.crlFolder, settings.downloadCrl, {}};
+    sign.timeStamp.url = settings.timeStampUrl;
+    sign.timeStamp.user = settings.timeStampUser;
+    sign.timeStamp.password = settings.timeStampPassword;
+    sign.timeStamp.bearer = settings.timeStampToken;
+    return sign;
 }

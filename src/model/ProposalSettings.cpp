@@ -108,6 +108,12 @@ ProposalSettings ProposalSettings::Parse(const QByteArray& bytes, const QString&
     settings.crlFolder = values.value(QStringLiteral("assinatura/lcrs"));
     settings.downloadCrl = values.value(QStringLiteral("assinatura/baixarlcr"))
                                .compare(QLatin1String("sim"), Qt::CaseInsensitive) == 0;
+    settings.timeStampUrl = values.value(QStringLiteral("assinatura/carimbodotempo"));
+    settings.timeStampUser = values.value(QStringLiteral("assinatura/carimbodotempousuario"));
+    settings.timeStampPassword =
+        values.value(QStringLiteral("assinatura/carimbodotemposenha")).toUtf8();
+    settings.timeStampToken =
+        values.value(QStringLiteral("assinatura/carimbodotempotoken")).toUtf8();
     return settings;
 }
 

@@ -35,6 +35,14 @@ struct ProposalSettings
     QString rootsFolder;
     QString crlFolder;
     bool downloadCrl = false;
+    // [Assinatura] CarimboDoTempo: the time-stamp authority's http:// URL
+    // (signatures with a time-stamp, AD-RT); CarimboDoTempoUsuario and
+    // CarimboDoTempoSenha, or CarimboDoTempoToken (a bearer token), when it
+    // asks for them. The password and the token are never shown.
+    QString timeStampUrl;
+    QString timeStampUser;
+    QByteArray timeStampPassword;
+    QByteArray timeStampToken;
 
     // The settings in `settingsFile`.
     static ProposalSettings Read(const QString& settingsFile);

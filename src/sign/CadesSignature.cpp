@@ -5,6 +5,7 @@
 #include "sign/SignatureFiles.h"
 #include "sign/SignaturePolicy.h"
 #include "sign/SignerAttributes.h"
+#include "sign/TimeStampClient.h"
 #include "sign/TrustAnchors.h"
 
 #include <algorithm>
@@ -91,19 +92,48 @@ void NameRsaSignature(CMS_SignerInfo* signer, const X509* certificate)
 
 // A new signer of `cms` by the policy: signingCertificateV2, no S/MIME
 // capabilities, and the policy's identifier.
-CMS_SignerInfo* AddPolicySigner(CMS_ContentInfo* cms, Credential& credential)
+CMS_SignerInfo* AddPolicySigner(CMS_ContentInfo* cms, Credential& credential,
+                                const SignOptions& options)
 {
     X509* certificate = credential.Certificate();
     EVP_PKEY* key =
         credential.PrivateKey() ? credential.PrivateKey() : X509_get0_pubkey(certificate);
     CMS_SignerInfo* signer = CMS_add1_signer(cms, certificate, key, EVP_sha256(), kSignerFlags);
-    const QByteArray policy = SignaturePolicy::IdentifierDer();
+    const QByteArray policy = SignaturePolicy::IdentifierDer(
+        options.timeStamp.Enabled() ? SignaturePolicy::kAdRt : SignaturePolicy::kAdRb);
     const ossl::Object policyAttribute(OBJ_txt2obj(SignaturePolicy::kAttributeOid, 1));
     if (!signer ||
         CMS_signed_add1_attr_by_OBJ(signer, policyAttribute.get(), V_ASN1_SEQUENCE,
                                     policy.constData(), static_cast<int>(policy.size())) <= 0)
         return nullptr;
     return signer;
+}
+
+// The authority's token over the signer's value, added as its unsigned
+// attribute; nothing to do without an authority.
+SignFailure TimeStamp(CMS_SignerInfo* signer, const SignOptions& options)
+{
+    if (!options.timeStamp.Enabled())
+        return {};
+    const TrustAnchors anchors = TrustAnchors::Load(options.trust);
+    const QString policies = options.trust.bundleFolder.isEmpty()
+                                 ? QString()
+                                 : BundledPki::PoliciesFolder(options.trust.bundleFolder);
+    const QList<QByteArray> points = SignaturePolicy::LoadFolder(policies)
+                                         .value(QLatin1String(SignaturePolicy::kAdRt.oid))
+                                         .timeStampTrustPoints;
+    QByteArray token;
+    TimeStampCheck::Stamp stamp;
+    const SignFailure failure = TimeStampClient::Request(
+        options.timeStamp, ossl::Bytes(CMS_SignerInfo_get0_signature(signer)), anchors, points,
+        token, stamp);
+    if (failure)
+        return failure;
+    const ossl::Object attribute(OBJ_txt2obj(SignerAttributes::kTimeStampToken, 1));
+    if (CMS_unsigned_add1_attr_by_OBJ(signer, attribute.get(), V_ASN1_SEQUENCE, token.constData(),
+                                      static_cast<int>(token.size())) <= 0)
+        return {SignError::SigningFailed, ossl::TakeErrors()};
+    return {};
 }
 
 // Whether every signer of `cms` signed `content`.
@@ -161,14 +191,15 @@ ossl::Certs ChainToRoot(X509* certificate, STACK_OF(X509) * offered)
     return chain;
 }
 
-QByteArray Sign(const QByteArray& content, Credential& credential, SignFailure& failure)
+QByteArray Sign(const QByteArray& content, Credential& credential, SignFailure& failure,
+                const SignOptions& options)
 {
     ossl::LoadProviders();
     failure = {};
     X509* certificate = credential.Certificate();
     const ossl::Certs chain = ChainToRoot(certificate, credential.Chain());
     const ossl::Cms cms(CMS_sign(nullptr, nullptr, chain.get(), nullptr, kFlags));
-    CMS_SignerInfo* signer = cms ? AddPolicySigner(cms.get(), credential) : nullptr;
+    CMS_SignerInfo* signer = cms ? AddPolicySigner(cms.get(), credential, options) : nullptr;
     bool done = signer != nullptr;
     if (done && credential.PrivateKey()) {
         const ossl::Bio data = ossl::ReadBio(content);
@@ -179,7 +210,9 @@ QByteArray Sign(const QByteArray& content, Credential& credential, SignFailure& 
     QByteArray der;
     if (done) {
         NameRsaSignature(signer, certificate);
-        der = ossl::Der(cms.get(), i2d_CMS_ContentInfo);
+        failure = TimeStamp(signer, options);
+        if (!failure)
+            der = ossl::Der(cms.get(), i2d_CMS_ContentInfo);
     }
     if (der.isEmpty() && !failure)
         failure = {SignError::SigningFailed, ossl::TakeErrors()};
@@ -188,7 +221,7 @@ QByteArray Sign(const QByteArray& content, Credential& credential, SignFailure& 
 }
 
 QByteArray AddSigner(const QByteArray& existing, const QByteArray& content, Credential& credential,
-                     SignFailure& failure)
+                     SignFailure& failure, const SignOptions& options)
 {
     ossl::LoadProviders();
     failure = {};
@@ -221,13 +254,15 @@ QByteArray AddSigner(const QByteArray& existing, const QByteArray& content, Cred
         if (!there)
             CMS_add1_cert(cms.get(), link);
     }
-    CMS_SignerInfo* signer = AddPolicySigner(cms.get(), credential);
+    CMS_SignerInfo* signer = AddPolicySigner(cms.get(), credential, options);
     const bool done = signer && AddContentAttributes(signer, content) &&
                       SignAttributes(signer, credential, failure);
     QByteArray der;
     if (done) {
         NameRsaSignature(signer, certificate);
-        der = ossl::Der(cms.get(), i2d_CMS_ContentInfo);
+        failure = TimeStamp(signer, options);
+        if (!failure)
+            der = ossl::Der(cms.get(), i2d_CMS_ContentInfo);
     }
     if (der.isEmpty() && !failure)
         failure = {SignError::SigningFailed, ossl::TakeErrors()};
@@ -240,7 +275,7 @@ QString PathFor(const QString& file)
     return file + QStringLiteral(".p7s");
 }
 
-SignFailure SignFile(const QString& file, Credential& credential)
+SignFailure SignFile(const QString& file, Credential& credential, const SignOptions& options)
 {
     SignFailure failure =
         CheckForSigning(credential.Certificate(), QDateTime::currentDateTimeUtc());
@@ -250,7 +285,7 @@ SignFailure SignFile(const QString& file, Credential& credential)
     QString why;
     if (!SignatureFiles::Read(file, content, &why))
         return {SignError::FileUnreadable, why};
-    const QByteArray signature = Sign(content, credential, failure);
+    const QByteArray signature = Sign(content, credential, failure, options);
     if (failure)
         return failure;
     return SignatureFiles::Write(PathFor(file), signature);

@@ -193,18 +193,27 @@ private:
                 .arg(name, DateText(when), period);
         }
         if (rules_->mandatedUnsignedAttributes.contains(QLatin1String(attr::kTimeStampToken))) {
+            TimeStampCheck::Stamp stamp;
             const QString broken =
                 TimeStampCheck::Check(attr::Value(signer_, attr::kTimeStampToken, false), signer_,
-                                      c_.anchors, rules_->timeStampTrustPoints, c_.at);
+                                      c_.anchors, rules_->timeStampTrustPoints, c_.at, stamp);
             if (!broken.isEmpty())
                 return broken;
+            if (stamp.time > c_.at)
+                return QStringLiteral("o carimbo do tempo da assinatura é posterior a %1")
+                    .arg(DateText(c_.at));
+            result_.timeStampTime = stamp.time;
+            result_.timeStampAuthority = stamp.authority;
         }
         return {};
     }
 
     SignerResult Chain()
     {
-        ChainCheck chain(c_.anchors, c_.certificates.get(), rules_, c_.at);
+        // A time-stamped signature existed at the stamp's time: its
+        // certificates and their revocation are judged then.
+        const QDateTime at = result_.timeStampTime.isValid() ? result_.timeStampTime : c_.at;
+        ChainCheck chain(c_.anchors, c_.certificates.get(), rules_, at);
         if (!chain.Trust(certificate_)) {
             result_.outcome = Outcome::Untrusted;
             result_.detail = chain.Why();
@@ -221,7 +230,7 @@ private:
                             .arg(ossl::CommonName(X509_get_subject_name(link)), rules_->Name()));
             }
         }
-        switch (chain.CheckRevocation(c_.crls)) {
+        switch (chain.CheckRevocation(c_.crls, c_.at)) {
         case ChainCheck::Revocation::Revoked:
             result_.outcome = Outcome::Revoked;
             result_.revokedAt = chain.RevokedAt();

@@ -58,7 +58,23 @@ ChainCheck::ChainCheck(const TrustAnchors& anchors, STACK_OF(X509) * inSignature
     ERR_clear_error();
 }
 
-int ChainCheck::Verify(X509* signer, STACK_OF(X509_CRL) * crls, unsigned long flags, X509** failing)
+namespace {
+
+// Certificates judged at another time: their validity periods do not count.
+int AnyValidity(int ok, X509_STORE_CTX* context)
+{
+    const int error = X509_STORE_CTX_get_error(context);
+    if (!ok && (error == X509_V_ERR_CERT_HAS_EXPIRED || error == X509_V_ERR_CERT_NOT_YET_VALID)) {
+        X509_STORE_CTX_set_error(context, X509_V_OK);
+        return 1;
+    }
+    return ok;
+}
+
+} // namespace
+
+int ChainCheck::Verify(X509* signer, STACK_OF(X509_CRL) * crls, unsigned long flags, X509** failing,
+                       const QDateTime& at, bool anyValidity)
 {
     const ossl::StoreContext context(X509_STORE_CTX_new());
     if (!store_ || !context ||
@@ -67,7 +83,9 @@ int ChainCheck::Verify(X509* signer, STACK_OF(X509_CRL) * crls, unsigned long fl
         return X509_V_ERR_UNSPECIFIED;
     }
     X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(context.get());
-    X509_VERIFY_PARAM_set_time(param, static_cast<time_t>(at_.toSecsSinceEpoch()));
+    X509_VERIFY_PARAM_set_time(param, static_cast<time_t>(at.toSecsSinceEpoch()));
+    if (anyValidity)
+        X509_STORE_CTX_set_verify_cb(context.get(), AnyValidity);
     if (flags)
         X509_VERIFY_PARAM_set_flags(param, flags);
     if (crls)
@@ -89,7 +107,7 @@ bool ChainCheck::Trust(X509* signer)
 {
     signer_ = signer;
     X509* failingRaw = nullptr;
-    const int error = Verify(signer, nullptr, 0, &failingRaw);
+    const int error = Verify(signer, nullptr, 0, &failingRaw, at_);
     const ossl::Cert failing(failingRaw);
     X509* subject = failing ? failing.get() : signer;
     switch (error) {
@@ -137,7 +155,35 @@ bool ChainCheck::Trust(X509* signer)
     return false;
 }
 
-ChainCheck::Revocation ChainCheck::CheckRevocation(CrlCollection& crls)
+ChainCheck::Revocation ChainCheck::CheckRevocation(CrlCollection& crls, const QDateTime& later)
+{
+    crls.SetTime(at_);
+    const Revocation revocation = RevocationAt(crls, at_, false);
+    if (revocation != Revocation::Unchecked || !later.isValid() || later <= at_)
+        return revocation;
+    const QString why = why_;
+    crls.SetTime(later);
+    switch (RevocationAt(crls, later, true)) {
+    case Revocation::NotRevoked:
+        why_.clear();
+        return Revocation::NotRevoked;
+    case Revocation::Revoked:
+        if (revokedAt_.isValid() && revokedAt_ > at_) {
+            revokedAt_ = {};
+            revokedHolder_.clear();
+            why_.clear();
+            return Revocation::NotRevoked;
+        }
+        return Revocation::Revoked;
+    case Revocation::Unchecked:
+        break;
+    }
+    why_ = why;
+    return Revocation::Unchecked;
+}
+
+ChainCheck::Revocation ChainCheck::RevocationAt(CrlCollection& crls, const QDateTime& at,
+                                                bool anyValidity)
 {
     using PolicyFile::RevocationCheck;
     const RevocationCheck end =
@@ -158,7 +204,7 @@ ChainCheck::Revocation ChainCheck::CheckRevocation(CrlCollection& crls)
         return Revocation::NotRevoked;
     crls.CoverChain(chain_.get());
     X509* failingRaw = nullptr;
-    const int error = Verify(signer_, crls.Stack(), flags, &failingRaw);
+    const int error = Verify(signer_, crls.Stack(), flags, &failingRaw, at, anyValidity);
     const ossl::Cert failing(failingRaw);
     X509* subject = failing ? failing.get() : signer_;
     if (error == X509_V_OK)

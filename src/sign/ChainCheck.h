@@ -39,14 +39,21 @@ public:
         Revoked,    // RevokedAt(), RevokedHolder()
         Unchecked,  // Why(): no CRL in force could be had
     };
-    // After Trust(): the chain against the CRLs, completed first from the
-    // distribution points when downloads are allowed.
-    Revocation CheckRevocation(CrlCollection& crls);
+    // After Trust(): the chain against the CRLs in force at the time given
+    // at construction, completed first from the distribution points when
+    // downloads are allowed. When none is at hand for that time and `later`
+    // comes after it (a time-stamped signature checked today), the CRLs in
+    // force at `later` judge instead: a certificate revoked after that time
+    // is not revoked for the signature, and the certificates' own validity
+    // at `later` does not count.
+    Revocation CheckRevocation(CrlCollection& crls, const QDateTime& later = {});
     const QDateTime& RevokedAt() const { return revokedAt_; }
     const QString& RevokedHolder() const { return revokedHolder_; }
 
 private:
-    int Verify(X509* signer, STACK_OF(X509_CRL) * crls, unsigned long flags, X509** failing);
+    int Verify(X509* signer, STACK_OF(X509_CRL) * crls, unsigned long flags, X509** failing,
+               const QDateTime& at, bool anyValidity = false);
+    Revocation RevocationAt(CrlCollection& crls, const QDateTime& at, bool anyValidity);
 
     const TrustAnchors& anchors_;
     const PolicyFile::Rules* policy_;

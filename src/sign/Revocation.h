@@ -28,6 +28,8 @@ public:
     CrlCollection(const RevocationSources& sources, const QDateTime& at);
 
     void Add(ossl::Crl crl);
+    // The time the CRLs must be in force at from now on.
+    void SetTime(const QDateTime& at) { at_ = at; }
     // Each certificate of `chain` below its root: when no CRL in force from
     // its issuer is at hand and downloads are allowed, one is fetched from
     // the certificate's distribution points (HTTP), its signature and

@@ -64,8 +64,36 @@ QString SignErrorText(SignError cause)
         return QStringLiteral("Este certificado já assinou o arquivo.");
     case SignError::Canceled:
         return QStringLiteral("Assinatura cancelada.");
+    case SignError::TimeStampUnreachable:
+        return QStringLiteral("A autoridade de carimbo do tempo não pôde ser contatada: confira "
+                              "o endereço e a conexão.");
+    case SignError::TimeStampTimeout:
+        return QStringLiteral("A autoridade de carimbo do tempo não respondeu a tempo.");
+    case SignError::TimeStampRefused:
+        return QStringLiteral("A autoridade de carimbo do tempo recusou o pedido.");
+    case SignError::TimeStampTooLarge:
+        return QStringLiteral("A resposta da autoridade de carimbo do tempo é grande demais.");
+    case SignError::TimeStampWrongImprint:
+        return QStringLiteral("O carimbo do tempo recebido não é desta assinatura (o resumo "
+                              "carimbado é outro).");
+    case SignError::TimeStampWrongNonce:
+        return QStringLiteral("O carimbo do tempo recebido não responde a este pedido (o número "
+                              "único do pedido é outro).");
+    case SignError::TimeStampNotAuthority:
+        return QStringLiteral("O certificado da autoridade de carimbo do tempo não se destina a "
+                              "carimbos do tempo.");
+    case SignError::TimeStampUntrusted:
+        return QStringLiteral("A autoridade de carimbo do tempo não é confiável.");
+    case SignError::TimeStampInvalid:
+        return QStringLiteral("A resposta da autoridade de carimbo do tempo não é um carimbo do "
+                              "tempo válido.");
     }
     return {};
+}
+
+bool IsTimeStampFailure(SignError cause)
+{
+    return cause >= SignError::TimeStampUnreachable && cause <= SignError::TimeStampInvalid;
 }
 
 QString SignFailure::Message() const

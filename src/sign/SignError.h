@@ -36,6 +36,16 @@ enum class SignError
     OtherDocument,  // the certificate's CPF/CNPJ is not the proposal's
     AlreadySigned,  // a co-signature by a certificate that signed already
     Canceled,       // the user gave up
+    // The time-stamp authority (AD-RT).
+    TimeStampUnreachable,  // no connection to the authority
+    TimeStampTimeout,      // no whole answer within the time allowed
+    TimeStampRefused,      // an HTTP error, or a status other than granted
+    TimeStampTooLarge,     // an answer over the size allowed
+    TimeStampWrongImprint, // a token over other bytes than the signature's value
+    TimeStampWrongNonce,   // a token that does not answer this request
+    TimeStampNotAuthority, // its certificate lacks the critical timeStamping key usage
+    TimeStampUntrusted,    // its chain reaches no trust point of the policy nor anchor
+    TimeStampInvalid,      // not a token, or its signature does not verify
 };
 
 // A failure: its cause, and what it concerns (a path, a name, a detail from
@@ -52,3 +62,7 @@ struct SignFailure
 
 // The sentence of a cause alone.
 QString SignErrorText(SignError cause);
+
+// Whether the time-stamp authority failed (a signature without the
+// time-stamp, AD-RB, may then be offered).
+bool IsTimeStampFailure(SignError cause);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sign/TimeStampAuthority.h"
+
 #include <QString>
 
 // What the signature takes from the program's settings, handed in by whoever
@@ -15,4 +17,7 @@ struct SignSettings
     // downloaded from the certificates' distribution points.
     QString crlFolder;
     bool downloadCrl = false;
+    // The time-stamp authority asked for a token on every signature (AD-RT);
+    // none: signatures without one (AD-RB).
+    TimeStampAuthority timeStamp;
 };

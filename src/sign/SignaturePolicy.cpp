@@ -19,13 +19,14 @@ QByteArray Hash()
     return QByteArray::fromHex(kHashHex);
 }
 
-QByteArray IdentifierDer()
+QByteArray IdentifierDer(const Signing& policy)
 {
     using der::Tlv;
     const QByteArray sha256 = Tlv(0x30, der::OidDer(kSha256Oid));
-    const QByteArray hash = Tlv(0x30, sha256 + Tlv(0x04, Hash()));
-    const QByteArray qualifier = Tlv(0x30, der::OidDer(kSpUriOid) + Tlv(0x16, QByteArray(kUrl)));
-    return Tlv(0x30, der::OidDer(kOid) + hash + Tlv(0x30, qualifier));
+    const QByteArray hash = Tlv(0x30, sha256 + Tlv(0x04, QByteArray::fromHex(policy.hashHex)));
+    const QByteArray qualifier =
+        Tlv(0x30, der::OidDer(kSpUriOid) + Tlv(0x16, QByteArray(policy.url)));
+    return Tlv(0x30, der::OidDer(policy.oid) + hash + Tlv(0x30, qualifier));
 }
 
 Identified Read(const QByteArray& bytes)

@@ -6,9 +6,9 @@
 #include <QMap>
 #include <QString>
 
-// Signature policies: the one Ofertis signs by (ICP-Brasil's AD-RB v2.4,
-// DOC-ICP-15.03), the signaturePolicyIdentifier attribute that names a
-// policy, and the policy files the verifier reads its rules from.
+// Signature policies: those Ofertis signs by (ICP-Brasil's AD-RB v2.4, and
+// AD-RT v2.4 when a time-stamp authority is set; DOC-ICP-15.03), the signaturePolicyIdentifier
+// attribute that names a policy, and the policy files the verifier reads its rules from.
 namespace SignaturePolicy {
 
 inline constexpr const char* kOid = "2.16.76.1.7.1.1.2.4";
@@ -20,11 +20,25 @@ inline constexpr const char* kHashHex =
     "1f3c904c44c392feef447e21faa7a04e85d9c0153346320f557b7042af5dcf13";
 inline constexpr const char* kAttributeOid = "1.2.840.113549.1.9.16.2.15";
 
+// A policy Ofertis signs by, as its signatures name it.
+struct Signing
+{
+    const char* oid;
+    const char* url;
+    const char* name;
+    const char* hashHex; // the hash the policy file embeds
+};
+inline constexpr Signing kAdRb{kOid, kUrl, kName, kHashHex};
+// AD-RB plus the signature time-stamp (id-aa-signatureTimeStampToken).
+inline constexpr Signing kAdRt{"2.16.76.1.7.1.2.2.4",
+                               "http://politicas.icpbrasil.gov.br/PA_AD_RT_v2_4.der", "AD-RT v2.4",
+                               "fa59dca6d9c0e808eb7397b2de800cce5b0e4da2c42e2e5ef2496a2ce6badcb7"};
+
 QByteArray Hash();
 
 // The DER of SignaturePolicyIdentifier (RFC 5126): the policy's OID, its hash
 // with SHA-256, and the URL as an SPuri qualifier.
-QByteArray IdentifierDer();
+QByteArray IdentifierDer(const Signing& policy = kAdRb);
 
 // What a SignaturePolicyIdentifier names.
 struct Identified

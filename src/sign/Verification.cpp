@@ -55,6 +55,15 @@ QString SignerResult::Line() const
     return {};
 }
 
+QString SignerResult::TimeStampLine() const
+{
+    if (!timeStampTime.isValid())
+        return {};
+    return QStringLiteral("Carimbo do tempo: %1 (%2)")
+        .arg(timeStampTime.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+             timeStampAuthority);
+}
+
 QString Verification::Line() const
 {
     if (signers.isEmpty())
@@ -101,6 +110,8 @@ QString SignerResult::SignedLine() const
         QStringLiteral("Assinado digitalmente por %1 em %2").arg(Who(), DateText(signingTime));
     if (!policyName.isEmpty() && outcome != Outcome::Invalid)
         line += QStringLiteral(", política ") + policyName;
+    if (timeStampTime.isValid())
+        line += QStringLiteral("; ") + TimeStampLine();
     switch (outcome) {
     case Outcome::Valid:
         break;

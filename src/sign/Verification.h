@@ -36,6 +36,10 @@ struct SignerResult
     QDateTime signingTime; // UTC; invalid when the signature does not say
     QString policyOid;     // the policy the signature names; empty when none
     QString policyName;    // "AD-RB v2.4" when its rules were applied
+    // The signature time-stamp, when the policy demands one and it holds:
+    // the certificates and their revocation are judged at this time.
+    QDateTime timeStampTime;    // UTC
+    QString timeStampAuthority; // the authority's certificate's CN
     // Why, for every outcome but Valid: the rule broken, the issuer that
     // could not be found, the CRL that could not be had, what kind of
     // signature without a policy it is.
@@ -57,6 +61,8 @@ struct SignerResult
     // with a note when not valid and trusted: "(cadeia não verificada)",
     // "(revogado)", "(revogação não verificada)"...
     QString SignedLine() const;
+    // "Carimbo do tempo: DATA HORA (AUTORIDADE)"; empty without a token.
+    QString TimeStampLine() const;
 };
 
 struct Verification

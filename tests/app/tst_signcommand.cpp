@@ -130,6 +130,14 @@ private Q_SLOTS:
             << QStringList{u"--sign"_s, u"p.Ofertis"_s, u"--pkcs12"_s, u"c.pfx"_s,
                            u"--allow-other-document"_s}
             << sign;
+        QTest::newRow("sign with a time-stamp")
+            << QStringList{u"--sign"_s, u"p.Ofertis"_s,   u"--pkcs12"_s,
+                           u"c.pfx"_s,  u"--timestamp"_s, u"http://act.exemplo.br/tsa"_s}
+            << sign;
+        QTest::newRow("sign without a time-stamp")
+            << QStringList{u"--sign"_s, u"p.Ofertis"_s, u"--pkcs12"_s, u"c.pfx"_s,
+                           u"--no-timestamp"_s}
+            << sign;
         QTest::newRow("verify") << QStringList{u"--verify"_s, u"p.Ofertis"_s} << verify;
         QTest::newRow("verify, signature named")
             << QStringList{u"--verify"_s, u"p.Ofertis"_s, u"p.p7s"_s, u"--ca-file"_s, u"ca.pem"_s}
@@ -150,6 +158,16 @@ private Q_SLOTS:
             << QStringList{u"--verify"_s, u"p.Ofertis"_s, u"a.p7s"_s, u"b.p7s"_s} << invalid;
         QTest::newRow("--ca-file without --verify")
             << QStringList{u"p.Ofertis"_s, u"--ca-file"_s, u"ca.pem"_s} << invalid;
+        QTest::newRow("--timestamp without --sign")
+            << QStringList{u"p.Ofertis"_s, u"--timestamp"_s, u"http://act/"_s} << invalid;
+        QTest::newRow("--timestamp and --no-timestamp")
+            << QStringList{u"--sign"_s,      u"p.Ofertis"_s,   u"--pkcs12"_s,      u"c.pfx"_s,
+                           u"--timestamp"_s, u"http://act/"_s, u"--no-timestamp"_s}
+            << invalid;
+        QTest::newRow("--timestamp not http")
+            << QStringList{u"--sign"_s, u"p.Ofertis"_s,   u"--pkcs12"_s,
+                           u"c.pfx"_s,  u"--timestamp"_s, u"ftp://act/"_s}
+            << invalid;
         QTest::newRow("sign several")
             << QStringList{u"--sign"_s, u"a.Ofertis"_s, u"b.Ofertis"_s, u"--pkcs12"_s, u"c.pfx"_s}
             << sign;

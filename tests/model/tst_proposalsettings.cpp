@@ -128,7 +128,9 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[Proposta]\nSenha=x\n[assinatura]\n  modulopkcs11 = C:\\Token\\p11.dll \n"
-                   "Raizes=/raizes\nRaizes=outra\nLCRs=/lcr\nBaixarLCR=Sim\n");
+                   "Raizes=/raizes\nRaizes=outra\nLCRs=/lcr\nBaixarLCR=Sim\n"
+                   "CarimboDoTempo = http://act.exemplo.br/tsa \ncarimbodotempousuario=ofertis\n"
+                   "CarimboDoTempoSenha=s3nh@ com espaço\nCarimboDoTempoToken=ficha.123\n");
         file.close();
         const ProposalSettings settings = ProposalSettings::Read(path);
         QCOMPARE(settings.password, QByteArray("x"));
@@ -136,10 +138,15 @@ private Q_SLOTS:
         QCOMPARE(settings.rootsFolder, QStringLiteral("/raizes"));
         QCOMPARE(settings.crlFolder, QStringLiteral("/lcr"));
         QVERIFY(settings.downloadCrl);
+        QCOMPARE(settings.timeStampUrl, QStringLiteral("http://act.exemplo.br/tsa"));
+        QCOMPARE(settings.timeStampUser, QStringLiteral("ofertis"));
+        QCOMPARE(settings.timeStampPassword, QByteArray("s3nh@ com espaço"));
+        QCOMPARE(settings.timeStampToken, QByteArray("ficha.123"));
         const ProposalSettings none = ProposalSettings::Read(dir.filePath(QStringLiteral("x")));
         QCOMPARE(none.pkcs11Module, QString());
         QCOMPARE(none.rootsFolder, QString());
         QVERIFY(!none.downloadCrl);
+        QCOMPARE(none.timeStampUrl, QString());
     }
 
     void searchedBesideTheProgramThenInstalled()

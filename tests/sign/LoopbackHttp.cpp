@@ -49,6 +49,18 @@ void LoopbackHttp::Put(const QString& path, const QByteArray& body)
     bodies_.insert(path, body);
 }
 
+void LoopbackHttp::SetHandler(Handler handler)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    handler_ = std::move(handler);
+}
+
+QByteArray LoopbackHttp::LastHeaders()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return lastHeaders_;
+}
+
 void LoopbackHttp::Loop()
 {
     while (!stop_) {
@@ -81,20 +93,45 @@ void LoopbackHttp::Answer(int connection)
             return;
         request.append(buffer, static_cast<qsizetype>(read));
     }
+    const qsizetype headerEnd = request.indexOf("\r\n\r\n") + 4;
+    const QByteArray headers = request.left(headerEnd);
+    qsizetype length = 0;
+    for (const QByteArray& line : headers.split('\n')) {
+        if (line.toLower().startsWith("content-length:"))
+            length = line.mid(15).trimmed().toLongLong();
+    }
+    while (request.size() < headerEnd + length && request.size() < (qsizetype(1) << 20)) {
+        pollfd wait{connection, POLLIN, 0};
+        if (::poll(&wait, 1, 2000) <= 0)
+            return;
+        char buffer[4096];
+        const ssize_t read = ::recv(connection, buffer, sizeof buffer, 0);
+        if (read <= 0)
+            return;
+        request.append(buffer, static_cast<qsizetype>(read));
+    }
     const QList<QByteArray> words = request.left(request.indexOf("\r\n")).split(' ');
     const QString path = words.size() >= 2 ? QString::fromLatin1(words[1]) : QString();
     QByteArray body;
-    bool found = false;
+    QByteArray type = "application/pkix-crl";
+    int status = 404;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        found = bodies_.contains(path);
-        body = bodies_.value(path);
+        if (words.value(0) == "POST" && handler_) {
+            lastHeaders_ = headers;
+            const Reply reply = handler_(path, request.mid(headerEnd, length));
+            status = reply.status;
+            body = reply.body;
+            type = "application/timestamp-reply";
+        } else if (bodies_.contains(path)) {
+            status = 200;
+            body = bodies_.value(path);
+        }
     }
     QByteArray response =
-        found ? QByteArray("HTTP/1.0 200 OK\r\n") : QByteArray("HTTP/1.0 404 Not Found\r\n");
-    response +=
-        "Content-Type: application/pkix-crl\r\nContent-Length: " + QByteArray::number(body.size()) +
-        "\r\nConnection: close\r\n\r\n" + body;
+        "HTTP/1.0 " + QByteArray::number(status) + (status == 200 ? " OK\r\n" : " Error\r\n");
+    response += "Content-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                "\r\nConnection: close\r\n\r\n" + body;
     for (qsizetype sent = 0; sent < response.size();) {
         const ssize_t written = ::send(connection, response.constData() + sent,
                                        static_cast<size_t>(response.size() - sent), MSG_NOSIGNAL);

@@ -5,13 +5,15 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 // A tiny HTTP server on 127.0.0.1 for the length of a test: it serves the
-// bodies it is given (HTTP/1.0, one request a connection), or, silent,
-// accepts connections and never answers. Stopped and joined on destruction.
+// bodies it is given (HTTP/1.0, one request a connection), answers POSTs
+// through a handler, or, silent, accepts connections and never answers.
+// Stopped and joined on destruction.
 class LoopbackHttp
 {
 public:
@@ -34,6 +36,17 @@ public:
     // The requests received so far.
     int Requests() const { return requests_; }
 
+    // What a POST is answered with, from its path and body.
+    struct Reply
+    {
+        int status = 200;
+        QByteArray body;
+    };
+    using Handler = std::function<Reply(const QString& path, const QByteArray& body)>;
+    void SetHandler(Handler handler);
+    // The header lines of the last POST.
+    QByteArray LastHeaders();
+
 private:
     void Loop();
     void Answer(int connection);
@@ -45,6 +58,8 @@ private:
     std::atomic<int> requests_{0};
     std::mutex mutex_;
     QMap<QString, QByteArray> bodies_;
+    Handler handler_;
+    QByteArray lastHeaders_;
     std::vector<int> held_; // silent: connections left unanswered
     std::thread thread_;
 };

@@ -1,0 +1,243 @@
+#include "sign/TimeStampClient.h"
+
+#include "sign/OpenSsl.h"
+
+#include <QElapsedTimer>
+
+#include <cstring>
+#include <openssl/bn.h>
+#include <openssl/conf.h>
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/http.h>
+#include <openssl/httperr.h>
+#include <openssl/ts.h>
+#include <openssl/x509v3.h>
+
+namespace TimeStampClient {
+
+namespace {
+
+using Request_ = ossl::Owned<TS_REQ, TS_REQ_free>;
+using Response = ossl::Owned<TS_RESP, TS_RESP_free>;
+using Imprint = ossl::Owned<TS_MSG_IMPRINT, TS_MSG_IMPRINT_free>;
+using Algorithm = ossl::Owned<X509_ALGOR, X509_ALGOR_free>;
+using Number = ossl::Owned<BIGNUM, BN_free>;
+
+struct UrlParts
+{
+    char* host = nullptr;
+    char* port = nullptr;
+    char* path = nullptr;
+    char* query = nullptr;
+    ~UrlParts()
+    {
+        OPENSSL_free(host);
+        OPENSSL_free(port);
+        OPENSSL_free(path);
+        OPENSSL_free(query);
+    }
+};
+
+// HTTP headers holding a secret: wiped before they are freed.
+struct Headers
+{
+    STACK_OF(CONF_VALUE) * values = nullptr;
+    ~Headers()
+    {
+        for (int i = 0; i < sk_CONF_VALUE_num(values); ++i) {
+            CONF_VALUE* value = sk_CONF_VALUE_value(values, i);
+            if (value->value)
+                OPENSSL_cleanse(value->value, strlen(value->value));
+        }
+        sk_CONF_VALUE_pop_free(values, X509V3_conf_free);
+    }
+};
+
+bool Loopback(const QByteArray& host)
+{
+    return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]";
+}
+
+// The request's DER: version 1, SHA-256 imprint of `value`, `nonce`,
+// certReq true, no policy.
+QByteArray RequestDer(const QByteArray& value, const ASN1_INTEGER* nonce)
+{
+    const QByteArray digest = ossl::Sha256(value);
+    const Request_ request(TS_REQ_new());
+    const Imprint imprint(TS_MSG_IMPRINT_new());
+    const Algorithm algorithm(X509_ALGOR_new());
+    if (!request || !imprint || !algorithm ||
+        !X509_ALGOR_set0(algorithm.get(), OBJ_nid2obj(NID_sha256), V_ASN1_NULL, nullptr) ||
+        !TS_MSG_IMPRINT_set_algo(imprint.get(), algorithm.get()) ||
+        !TS_MSG_IMPRINT_set_msg(imprint.get(),
+                                reinterpret_cast<unsigned char*>(const_cast<char*>(digest.data())),
+                                static_cast<int>(digest.size())) ||
+        !TS_REQ_set_version(request.get(), 1) ||
+        !TS_REQ_set_msg_imprint(request.get(), imprint.get()) ||
+        !TS_REQ_set_nonce(request.get(), nonce) || !TS_REQ_set_cert_req(request.get(), 1))
+        return {};
+    return ossl::Der(request.get(), i2d_TS_REQ);
+}
+
+// A positive random nonce of 64 bits.
+ossl::Integer NewNonce()
+{
+    const Number number(BN_new());
+    if (!number || !BN_rand(number.get(), 64, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ANY))
+        return {};
+    return ossl::Integer(BN_to_ASN1_INTEGER(number.get(), nullptr));
+}
+
+bool AddAuthorization(const TimeStampAuthority& authority, Headers& headers)
+{
+    QByteArray value;
+    if (!authority.bearer.isEmpty()) {
+        value = QByteArrayLiteral("Bearer ") + authority.bearer;
+    } else if (!authority.user.isEmpty()) {
+        QByteArray pair = authority.user.toUtf8() + ':' + authority.password;
+        value = QByteArrayLiteral("Basic ") + pair.toBase64();
+        ossl::Wipe(pair);
+    } else {
+        return true;
+    }
+    const bool added = X509V3_add_value("Authorization", value.constData(), &headers.values) == 1;
+    ossl::Wipe(value);
+    return added;
+}
+
+// Why the exchange failed, from OpenSSL's error queue (emptied) and the
+// time it took.
+SignFailure TransferFailure(qint64 elapsedMs, int timeoutSeconds)
+{
+    bool timeout = false, connect = false, large = false, refused = false;
+    for (unsigned long code = ERR_get_error(); code != 0; code = ERR_get_error()) {
+        const int library = ERR_GET_LIB(code);
+        const int reason = ERR_GET_REASON(code);
+        if (library == ERR_LIB_BIO) {
+            timeout = timeout || reason == BIO_R_TRANSFER_TIMEOUT;
+            connect = connect || reason == BIO_R_CONNECT_TIMEOUT || reason == BIO_R_CONNECT_ERROR;
+        } else if (library == ERR_LIB_HTTP) {
+            timeout = timeout || reason == HTTP_R_RETRY_TIMEOUT;
+            connect = connect || reason == HTTP_R_CONNECT_FAILURE;
+            large = large || reason == HTTP_R_MAX_RESP_LEN_EXCEEDED ||
+                    reason == HTTP_R_ASN1_LEN_EXCEEDS_MAX_RESP_LEN;
+            refused = refused || reason == HTTP_R_RECEIVED_ERROR ||
+                      reason == HTTP_R_STATUS_CODE_UNSUPPORTED;
+        }
+    }
+    if (connect)
+        return {SignError::TimeStampUnreachable, {}};
+    if (large)
+        return {SignError::TimeStampTooLarge, {}};
+    if (refused)
+        return {SignError::TimeStampRefused, QStringLiteral("(erro HTTP)")};
+    if (timeout || elapsedMs >= qint64(timeoutSeconds) * 1000 - 250)
+        return {SignError::TimeStampTimeout, QStringLiteral("(%1 segundos)").arg(timeoutSeconds)};
+    return {SignError::TimeStampInvalid, {}};
+}
+
+// The answer's body, whole, within `maxBytes`.
+SignFailure Transfer(const TimeStampAuthority& authority, const QByteArray& request,
+                     QByteArray& body)
+{
+    body.clear();
+    const QByteArray text = authority.url.toLatin1();
+    UrlParts parts;
+    int ssl = 0;
+    if (!authority.url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+        !OSSL_HTTP_parse_url(text.constData(), &ssl, nullptr, &parts.host, &parts.port, nullptr,
+                             &parts.path, &parts.query, nullptr) ||
+        ssl) {
+        ERR_clear_error();
+        return {SignError::TimeStampUnreachable,
+                QStringLiteral("(o endereço da autoridade deve começar por http://)")};
+    }
+    QByteArray path(parts.path);
+    if (parts.query && *parts.query)
+        path += '?' + QByteArray(parts.query);
+    Headers headers;
+    if (!AddAuthorization(authority, headers))
+        return {SignError::TimeStampInvalid, {}};
+    // "": no proxy for the loopback address; null: the environment's.
+    const char* proxy = Loopback(QByteArray(parts.host)) ? "" : nullptr;
+    const ossl::Bio query = ossl::ReadBio(request);
+    ERR_clear_error();
+    QElapsedTimer timer;
+    timer.start();
+    BIO* answer = OSSL_HTTP_transfer(
+        nullptr, parts.host, parts.port, path.constData(), 0, proxy, nullptr, nullptr, nullptr,
+        nullptr, nullptr, 0, headers.values, "application/timestamp-query", query.get(), nullptr, 1,
+        static_cast<size_t>(authority.maxBytes), authority.timeoutSeconds, 0);
+    if (!answer)
+        return TransferFailure(timer.elapsed(), authority.timeoutSeconds);
+    const ossl::Bio owner(answer);
+    char buffer[16384];
+    int read = 0;
+    while ((read = BIO_read(answer, buffer, sizeof buffer)) > 0) {
+        body.append(buffer, read);
+        if (body.size() > authority.maxBytes) {
+            body.clear();
+            return {SignError::TimeStampTooLarge, {}};
+        }
+    }
+    ERR_clear_error();
+    return {};
+}
+
+QString StatusText(long status)
+{
+    switch (status) {
+    case 2:
+        return QStringLiteral("(pedido rejeitado)");
+    case 3:
+        return QStringLiteral("(pedido em espera)");
+    case 4:
+    case 5:
+        return QStringLiteral("(aviso de revogação do certificado da autoridade)");
+    default:
+        return QStringLiteral("(situação %1)").arg(status);
+    }
+}
+
+} // namespace
+
+SignFailure Request(const TimeStampAuthority& authority, const QByteArray& value,
+                    const TrustAnchors& anchors, const QList<QByteArray>& trustPoints,
+                    QByteArray& token, TimeStampCheck::Stamp& stamp)
+{
+    ossl::LoadProviders();
+    token.clear();
+    stamp = {};
+    const ossl::Integer nonce = NewNonce();
+    const QByteArray request = nonce ? RequestDer(value, nonce.get()) : QByteArray();
+    if (request.isEmpty()) {
+        ERR_clear_error();
+        return {SignError::SigningFailed, {}};
+    }
+    QByteArray body;
+    SignFailure failure = Transfer(authority, request, body);
+    if (failure)
+        return failure;
+    const auto* begin = reinterpret_cast<const unsigned char*>(body.constData());
+    const unsigned char* p = begin;
+    const Response response(d2i_TS_RESP(nullptr, &p, static_cast<long>(body.size())));
+    ERR_clear_error();
+    if (!response || p != begin + body.size())
+        return {SignError::TimeStampInvalid, {}};
+    const long status =
+        ASN1_INTEGER_get(TS_STATUS_INFO_get0_status(TS_RESP_get_status_info(response.get())));
+    if (status != 0 && status != 1)
+        return {SignError::TimeStampRefused, StatusText(status)};
+    PKCS7* answered = TS_RESP_get_token(response.get());
+    failure = TimeStampCheck::CheckToken(answered, value, anchors, trustPoints,
+                                         QDateTime::currentDateTimeUtc(), stamp, nonce.get());
+    if (failure)
+        return failure;
+    token = ossl::Der(answered, i2d_PKCS7);
+    if (token.isEmpty())
+        return {SignError::TimeStampInvalid, {}};
+    return {};
+}
+
+} // namespace TimeStampClient
