@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/CommitteeCommandLine.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
@@ -56,6 +58,16 @@ const QList<OptionSpec>& Options()
         {{QStringLiteral("ca-file")},
          QStringLiteral("RAIZ.pem"),
          QStringLiteral("raízes confiáveis a mais para --verify")},
+        {{QStringLiteral("apurar")},
+         {},
+         QStringLiteral("confere as propostas devolvidas (arquivos ou pastas)\n"
+                        "contra o original, classifica as aptas e lista as\n"
+                        "demais com os motivos; --csv e --pdf gravam a tabela\n"
+                        "e o mapa de apuração")},
+        {{QStringLiteral("criar")},
+         {},
+         QStringLiteral("cria um arquivo de proposta a partir do questionário\n"
+                        "de uma planilha salva em CSV")},
     };
     return options;
 }
@@ -69,6 +81,9 @@ const QStringList& Synopsis()
         QStringLiteral("--sign PROPOSTA.Ofertis --pkcs12 CERT.pfx | --pkcs11 URI\n"
                        "             [--allow-other-document]"),
         QStringLiteral("--verify PROPOSTA.Ofertis [ASSINATURA.p7s] [--ca-file RAIZ.pem]"),
+        QStringLiteral("--apurar ORIGINAL.Ofertis ENTRADA… [--csv SAIDA.csv]\n"
+                       "             [--pdf SAIDA.pdf]"),
+        QStringLiteral("--criar QUESTIONARIO.csv SAIDA.Ofertis"),
         QStringLiteral("-h | --help"),
         QStringLiteral("-v | --version"),
     };
@@ -164,6 +179,8 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
     for (const OptionSpec& spec : QtOptions())
         parser.addOption(ToOption(spec, true));
 
+    if (std::optional<CommandLine> committee = ParseCommittee(arguments))
+        return *committee;
     if (!parser.parse(arguments.isEmpty() ? QStringList{QStringLiteral("ofertis")} : arguments))
         return Invalid(ParseError(parser, arguments));
 
@@ -276,7 +293,9 @@ QString CommandLine::Usage()
                            "Códigos de saída: 0 sucesso; 1 nenhuma tela disponível para a janela,\n"
                            "ou a proposta não pôde ser lida ou o PDF gravado (--pdf), ou a\n"
                            "assinatura não pôde ser feita (--sign), não cobre o arquivo ou não\n"
-                           "chega a uma raiz confiável (--verify); 2 linha de comando inválida.\n"
+                           "chega a uma raiz confiável (--verify), ou o original não pôde ser\n"
+                           "lido ou a saída gravada (--apurar), ou a planilha tem erros ou a\n"
+                           "proposta não pôde ser criada (--criar); 2 linha de comando inválida.\n"
                            "Sem tela (num servidor, por ssh), abra o Ofertis numa tela virtual:\n"
                            "xvfb-run -a ofertis [ARQUIVO.Ofertis]\n");
     return text;

@@ -1,8 +1,10 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/CreateCommand.h"
 #include "app/EventGuard.h"
 #include "app/PdfCommand.h"
 #include "app/SignCommand.h"
+#include "app/TallyCommand.h"
 #include "app/Ufrmprincipal.h"
 #include "file/Process.h"
 #include "file/SafeFile.h"
@@ -140,6 +142,8 @@ int main(int argc, char** argv)
     case CommandLine::Action::Pdf:
     case CommandLine::Action::Sign:
     case CommandLine::Action::Verify:
+    case CommandLine::Action::Tally:
+    case CommandLine::Action::Create:
     case CommandLine::Action::Open:
         break;
     }
@@ -148,6 +152,13 @@ int main(int argc, char** argv)
     if (line.action == CommandLine::Action::Sign) {
         const QCoreApplication application(argc, argv);
         return SignCommand::Sign({line.file, line.pkcs12, line.pkcs11, line.allowOtherDocument});
+    }
+    if (line.action == CommandLine::Action::Tally)
+        return TallyCommand::RunHeadless(argc, argv,
+                                         {line.file, line.inputs, line.csv, line.output});
+    if (line.action == CommandLine::Action::Create) {
+        const QCoreApplication application(argc, argv);
+        return CreateCommand::Run(line.file, line.output);
     }
     if (line.action == CommandLine::Action::Verify) {
         const QCoreApplication application(argc, argv);
