@@ -151,7 +151,10 @@ QByteArray PdfBytes(const Tally::Result& result)
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
                                          QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter));
         QTextDocument document;
-        document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+        // No ligatures: the map's words read back as they were written.
+        QFont font(QStringLiteral("DejaVu Sans"), 8);
+        font.setStyleStrategy(QFont::PreferNoShaping);
+        document.setDefaultFont(font);
         document.setHtml(Html(result));
         // Without a page size of its own the document takes the writer's
         // and numbers its pages at their foot.
