@@ -6,9 +6,11 @@
 #include "Proposals.h"
 #include "TestFiles.h"
 #include "WindowFixture.h"
+#include "app/CreateCommand.h"
 #include "app/FileDialog.h"
 #include "app/TallyDialogs.h"
 #include "app/TallyWindow.h"
+#include "document/OpenProposal.h"
 #include "rtl/MessageBox.h"
 #include "tally/QuestionnaireCsv.h"
 
@@ -173,6 +175,31 @@ private Q_SLOTS:
         for (auto it = bytes_.cbegin(); it != bytes_.cend(); ++it)
             QCOMPARE(ReadAll(it.key()), it.value());
         window->close();
+    }
+
+    void createdProposalFillsAndSaves()
+    {
+        // A proposal made from the example's CSV opens, fills and saves in
+        // the window like any other.
+        const QString path = dir_.filePath(QStringLiteral("criada.Ofertis"));
+        QCOMPARE(CreateCommand::Run(QStringLiteral(OFERTIS_EXAMPLES "/exemplo.csv"), path), 0);
+        window::Window w;
+        QVERIFY(w.ok);
+        w.Open(path);
+        QCOMPARE(w.boxes.count(), 0);
+        w.TypeDocumento(QStringLiteral("11222333000181"));
+        w.TypeNome(QStringLiteral("Construtora Ávila"));
+        w.Bulk("acCopiarPtMaxParaFornecedor", MessageBox::IdYes);
+        w.Save();
+        QVERIFY(!w.SaveEnabled());
+        OpenProposal saved;
+        QVERIFY(saved.Open(path));
+        QCOMPARE(saved.Data().NomeFornecedor, QStringLiteral("Construtora Ávila"));
+        QCOMPARE(saved.Data().DocumentoFornecedor, QStringLiteral("11.222.333/0001-81"));
+        QVERIFY(saved.Data().Respostas.Count() > 0);
+        for (int i = 0; i < saved.Data().Respostas.Count(); ++i)
+            QCOMPARE(saved.Data().Respostas.Items(i).PontuacaoFornecedor,
+                     saved.Data().Respostas.Items(i).PontuacaoMaxima);
     }
 };
 
