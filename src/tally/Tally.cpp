@@ -65,7 +65,8 @@ QString Who(const CertificateInfo& info)
 }
 
 // The signature beside the file, checked over `bytes`, the very bytes read.
-void CheckSignature(TallyRow& row, const QByteArray& bytes, const Options& options)
+void CheckSignature(TallyRow& row, const QByteArray& bytes, const Options& options,
+                    const CadesVerifier::LoadedTrust* loaded)
 {
     const QString path = CadesSignature::PathFor(row.path);
     if (!QFileInfo::exists(path)) {
@@ -88,7 +89,8 @@ void CheckSignature(TallyRow& row, const QByteArray& bytes, const Options& optio
     request.revocation = options.revocation;
     request.policiesFolder = options.policiesFolder;
     request.at = options.at;
-    const Verification verification = CadesVerifier::Verify(request);
+    const Verification verification =
+        loaded ? CadesVerifier::Verify(request, *loaded) : CadesVerifier::Verify(request);
     row.signature = verification.Line();
     if (!ByPolicy(verification.outcome))
         row.reasons << QStringLiteral("assinatura: ") + verification.Line();
@@ -281,7 +283,8 @@ QStringList Inputs(const QStringList& inputs, const QString& original)
     return files;
 }
 
-TallyRow Check(const QString& path, const Original& original, const Options& options)
+TallyRow Check(const QString& path, const Original& original, const Options& options,
+               const CadesVerifier::LoadedTrust* loaded)
 {
     TallyRow row;
     row.path = path;
@@ -325,7 +328,7 @@ TallyRow Check(const QString& path, const Original& original, const Options& opt
             row.reasons << QStringLiteral("o arquivo foi alterado enquanto era conferido");
             return row;
         }
-        CheckSignature(row, bytes, options);
+        CheckSignature(row, bytes, options, loaded);
     } catch (const std::bad_alloc&) {
         row.reasons << QStringLiteral("o arquivo é grande demais: falta memória para conferi-lo");
     } catch (const std::exception& error) {
@@ -387,10 +390,12 @@ void Result::Rank()
 void Run(Result& result, const QStringList& files, const Options& options,
          const std::function<void(int done, int total, const QString& file)>& progress)
 {
+    // The anchors and policies once for every file.
+    const CadesVerifier::LoadedTrust loaded(options.trust, options.policiesFolder);
     for (qsizetype i = 0; i < files.size(); ++i) {
         if (progress)
             progress(int(i), int(files.size()), files.at(i));
-        result.Add(Check(files.at(i), result.OriginalFile(), options));
+        result.Add(Check(files.at(i), result.OriginalFile(), options, &loaded));
     }
     result.Rank();
 }

@@ -3,6 +3,7 @@
 #include "model/ProposalData.h"
 #include "sign/Revocation.h"
 #include "sign/TrustAnchors.h"
+#include "sign/Verification.h"
 #include "tally/Questionnaire.h"
 #include "tally/TallyRow.h"
 
@@ -51,8 +52,10 @@ struct Original
 // listed is kept as a path, so that its row says why.
 QStringList Inputs(const QStringList& inputs, const QString& original);
 
-// Checks the returned file at `path` against `original`.
-TallyRow Check(const QString& path, const Original& original, const Options& options);
+// Checks the returned file at `path` against `original`; with `loaded`, its
+// signature against those anchors and policies, loaded once for many files.
+TallyRow Check(const QString& path, const Original& original, const Options& options,
+               const CadesVerifier::LoadedTrust* loaded = nullptr);
 
 // The rows of a tally, checked one by one, with the checks across them.
 class Result
