@@ -175,7 +175,7 @@ void TfrmPrincipal::CriarAcoes()
 
     // The committee's side: its own window, which never writes these files.
     QAction* apurar =
-        MakeAction(this, QStringLiteral("acArquivoApurar"), QStringLiteral("Apurar propostas…"));
+        MakeAction(this, QStringLiteral("acArquivoApurar"), QStringLiteral("A&purar propostas…"));
     connect(apurar, &QAction::triggered, this,
             [this] { RunGuarded([this] { TallyWindow::Start(this); }); });
     mniArquivo->addSeparator();
