@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/CommitteeCommandLine.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
@@ -70,6 +72,16 @@ const QList<OptionSpec>& Options()
          {},
          QStringLiteral("procura tokens e cartões e mostra os módulos\n"
                         "PKCS#11, os tokens e os certificados encontrados")},
+        {{QStringLiteral("apurar")},
+         {},
+         QStringLiteral("confere as propostas devolvidas (arquivos ou pastas)\n"
+                        "contra o original, classifica as aptas e lista as\n"
+                        "demais com os motivos; --csv e --pdf gravam a tabela\n"
+                        "e o mapa de apuração")},
+        {{QStringLiteral("criar")},
+         {},
+         QStringLiteral("cria um arquivo de proposta a partir do questionário\n"
+                        "de uma planilha salva em CSV")},
     };
     return options;
 }
@@ -84,6 +96,9 @@ const QStringList& Synopsis()
                        "             [--allow-other-document] [--timestamp URL | --no-timestamp]"),
         QStringLiteral("--verify PROPOSTA.Ofertis [ASSINATURA.p7s] [--ca-file RAIZ.pem]"),
         QStringLiteral("--certificados"),
+        QStringLiteral("--apurar ORIGINAL.Ofertis ENTRADA… [--csv SAIDA.csv]\n"
+                       "             [--pdf SAIDA.pdf]"),
+        QStringLiteral("--criar QUESTIONARIO.csv SAIDA.Ofertis"),
         QStringLiteral("-h | --help"),
         QStringLiteral("-v | --version"),
     };
@@ -179,6 +194,8 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
     for (const OptionSpec& spec : QtOptions())
         parser.addOption(ToOption(spec, true));
 
+    if (std::optional<CommandLine> committee = ParseCommittee(arguments))
+        return *committee;
     if (!parser.parse(arguments.isEmpty() ? QStringList{QStringLiteral("ofertis")} : arguments))
         return Invalid(ParseError(parser, arguments));
 
@@ -310,7 +327,9 @@ QString CommandLine::Usage()
                            "Códigos de saída: 0 sucesso; 1 nenhuma tela disponível para a janela,\n"
                            "ou a proposta não pôde ser lida ou o PDF gravado (--pdf), ou alguma\n"
                            "proposta não pôde ser assinada (--sign), ou nenhum certificado foi\n"
-                           "encontrado (--certificados); 2 linha de comando inválida (também um\n"
+                           "encontrado (--certificados), ou o original não pôde ser lido ou a\n"
+                           "saída gravada (--apurar), ou a planilha tem erros ou a proposta não\n"
+                           "pôde ser criada (--criar); 2 linha de comando inválida (também um\n"
                            "--ca-file que não existe ou não contém certificados).\n"
                            "--verify: 0 assinatura válida pela sua política ICP-Brasil, confiável\n"
                            "e não revogada segundo uma LCR em vigor; 3 válida e confiável, mas a\n"

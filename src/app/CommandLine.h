@@ -16,6 +16,10 @@
 //                               what the signature says of the file, a line a
 //                               signer; exit 0, 3 (revocation not checked) or 1
 //   ofertis --certificados      the tokens' modules, tokens and certificates
+//   ofertis --apurar ORIGINAL ENTRADA... [--csv SAIDA.csv] [--pdf SAIDA.pdf]
+//                               the committee's check and tally of returned files
+//   ofertis --criar QUESTIONARIO.csv SAIDA.Ofertis
+//                               a new proposal file from a spreadsheet's CSV
 //   ofertis -h | --help         the usage on standard output, exit code 0
 //   ofertis -v | --version      "ofertis <version>" on standard output, exit 0
 //   anything else               the usage on standard error, exit code 2
@@ -36,6 +40,8 @@ struct CommandLine
         Sign,         // `files` signed with `pkcs12` or `pkcs11`, without a display
         Verify,       // the signature `output` (or the one beside `file`) checked
         Certificates, // the search for tokens and their certificates printed
+        Tally,        // `inputs` checked against the original `file`; `csv`, PDF at `output`
+        Create,       // the proposal file `output` made from the CSV `file`
         Help,         // print Usage() on standard output, exit 0
         Version,      // print VersionText() on standard output, exit 0
         Invalid,      // print `error` and Usage() on standard error, exit 2
@@ -58,6 +64,9 @@ struct CommandLine
     bool noTimeStamp = false;
     // Action::Verify: roots trusted for this run.
     QString caFile;
+    // Action::Tally: the returned files or folders, and the CSV to write.
+    QStringList inputs;
+    QString csv;
     // Action::Invalid: what is wrong, one line in Portuguese.
     QString error;
 

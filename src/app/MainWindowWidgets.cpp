@@ -7,6 +7,7 @@
 #include "app/MaskEdit.h"
 #include "app/PanelStatusBar.h"
 #include "app/SupplierHistory.h"
+#include "app/TallyWindow.h"
 #include "app/Ufrmprincipal.h"
 #include "data/DataSource.h"
 #include "data/MemTable.h"
@@ -171,6 +172,14 @@ void TfrmPrincipal::CriarAcoes()
     mniArquivo->addAction(acArquivoVisualizarImpressao);
     mniArquivo->addAction(acArquivoImprimir);
     mniArquivo->addAction(acArquivoExportarPdf);
+
+    // The committee's side: its own window, which never writes these files.
+    QAction* apurar =
+        MakeAction(this, QStringLiteral("acArquivoApurar"), QStringLiteral("A&purar propostas…"));
+    connect(apurar, &QAction::triggered, this,
+            [this] { RunGuarded([this] { TallyWindow::Start(this); }); });
+    mniArquivo->addSeparator();
+    mniArquivo->addAction(apurar);
 }
 
 void TfrmPrincipal::CriarComponentes()

@@ -1,8 +1,10 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/CreateCommand.h"
 #include "app/EventGuard.h"
 #include "app/PdfCommand.h"
 #include "app/SignCommand.h"
+#include "app/TallyCommand.h"
 #include "app/Ufrmprincipal.h"
 #include "file/Process.h"
 #include "file/SafeFile.h"
@@ -165,6 +167,8 @@ int main(int argc, char** argv)
     case CommandLine::Action::Sign:
     case CommandLine::Action::Verify:
     case CommandLine::Action::Certificates:
+    case CommandLine::Action::Tally:
+    case CommandLine::Action::Create:
     case CommandLine::Action::Open:
         break;
     }
@@ -174,6 +178,13 @@ int main(int argc, char** argv)
         const QCoreApplication application(argc, argv);
         return SignCommand::Sign({line.files, line.pkcs12, line.pkcs11, line.allowOtherDocument,
                                   line.timeStampUrl, line.noTimeStamp});
+    }
+    if (line.action == CommandLine::Action::Tally)
+        return TallyCommand::RunHeadless(argc, argv,
+                                         {line.file, line.inputs, line.csv, line.output});
+    if (line.action == CommandLine::Action::Create) {
+        const QCoreApplication application(argc, argv);
+        return CreateCommand::Run(line.file, line.output);
     }
     if (line.action == CommandLine::Action::Verify) {
         const QCoreApplication application(argc, argv);

@@ -24,8 +24,8 @@ struct Context
 {
     const VerifyRequest& request;
     QDateTime at;
-    TrustAnchors anchors;
-    QMap<QString, PolicyFile::Rules> policies;
+    const TrustAnchors& anchors;
+    const QMap<QString, PolicyFile::Rules>& policies;
     CrlCollection crls;
     ossl::Certs certificates; // those the signature carries
 };
@@ -264,7 +264,32 @@ private:
 
 namespace CadesVerifier {
 
+struct LoadedTrust::Data
+{
+    TrustAnchors anchors;
+    QMap<QString, PolicyFile::Rules> policies;
+};
+
+LoadedTrust::LoadedTrust(const TrustSources& trust, const QString& policiesFolder)
+{
+    ossl::LoadProviders();
+    const QString policies =
+        !policiesFolder.isEmpty()
+            ? policiesFolder
+            : (trust.bundleFolder.isEmpty() ? QString()
+                                            : BundledPki::PoliciesFolder(trust.bundleFolder));
+    data_ = std::make_unique<Data>(
+        Data{TrustAnchors::Load(trust), SignaturePolicy::LoadFolder(policies)});
+}
+
+LoadedTrust::~LoadedTrust() = default;
+
 Verification Verify(const VerifyRequest& request)
+{
+    return Verify(request, LoadedTrust(request.trust, request.policiesFolder));
+}
+
+Verification Verify(const VerifyRequest& request, const LoadedTrust& loaded)
 {
     ossl::LoadProviders();
     Verification verification;
@@ -296,15 +321,10 @@ Verification Verify(const VerifyRequest& request)
     ERR_clear_error();
 
     const QDateTime at = request.at.isValid() ? request.at : QDateTime::currentDateTimeUtc();
-    const QString policies = !request.policiesFolder.isEmpty()
-                                 ? request.policiesFolder
-                                 : (request.trust.bundleFolder.isEmpty()
-                                        ? QString()
-                                        : BundledPki::PoliciesFolder(request.trust.bundleFolder));
     Context context{request,
                     at,
-                    TrustAnchors::Load(request.trust),
-                    SignaturePolicy::LoadFolder(policies),
+                    loaded.Get().anchors,
+                    loaded.Get().policies,
                     CrlCollection(request.revocation, at),
                     ossl::Certs(CMS_get1_certs(cms.get()))};
     const ossl::Crls crls(CMS_get1_crls(cms.get()));

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 // What a detached signature is worth, signer by signer, as a committee
 // checks it: the policy it names enforced from the policy's own file, the
 // chain ending at a trust point of that policy or at a configured anchor,
@@ -108,5 +110,28 @@ Verification Verify(const VerifyRequest& request);
 // (`request`'s content and signature are replaced). When either cannot be
 // read: no signer, Outcome::Invalid and why in `detail`.
 Verification VerifyFiles(const QString& file, const QString& signatureFile, VerifyRequest request);
+
+// The trust anchors and policy files of many verifications, loaded once (a
+// committee's tally checks a thousand signatures against the same ones).
+class LoadedTrust
+{
+public:
+    // What Verify would load for `trust` and `policiesFolder` (empty: the
+    // bundled policies).
+    LoadedTrust(const TrustSources& trust, const QString& policiesFolder);
+    ~LoadedTrust();
+    LoadedTrust(const LoadedTrust&) = delete;
+    LoadedTrust& operator=(const LoadedTrust&) = delete;
+
+    struct Data;
+    const Data& Get() const { return *data_; }
+
+private:
+    std::unique_ptr<Data> data_;
+};
+
+// Verify with `loaded` in place of the request's trust sources and policies
+// folder, which are not read again.
+Verification Verify(const VerifyRequest& request, const LoadedTrust& loaded);
 
 } // namespace CadesVerifier

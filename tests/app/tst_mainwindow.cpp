@@ -62,9 +62,10 @@ private Q_SLOTS:
         QCOMPARE(arquivo->title(), QStringLiteral("A&rquivo"));
         // Abrir, Abrir recente and Salvar, then a separator and the three
         // printing items (checked in tst_windowprint), then a separator and
-        // the two signature items (checked in tst_windowsign), then "Recuperar
+        // "Apurar propostas…" (tst_tallywindow), then a separator and the two
+        // signature items (checked in tst_windowsign), then "Recuperar
         // rascunhos…" (tst_drafts).
-        QCOMPARE(arquivo->actions().size(), 11);
+        QCOMPARE(arquivo->actions().size(), 13);
         QCOMPARE(arquivo->actions()[0]->objectName(), QStringLiteral("acArquivoAbrir"));
         QCOMPARE(arquivo->actions()[0]->text(), QStringLiteral("&Abrir"));
         QCOMPARE(arquivo->actions()[1]->menu(), Find<QMenu>(window, "mniAbrirRecente"));

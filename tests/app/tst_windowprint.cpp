@@ -122,17 +122,18 @@ private Q_SLOTS:
             names << action->objectName();
             texts << action->text();
         }
-        QCOMPARE(
-            names,
-            QStringList({QStringLiteral("acArquivoAbrir"), QStringLiteral("acArquivoSalvar"),
-                         QStringLiteral("acArquivoVisualizarImpressao"),
-                         QStringLiteral("acArquivoImprimir"),
-                         QStringLiteral("acArquivoExportarPdf"), QStringLiteral("acArquivoAssinar"),
-                         QStringLiteral("acArquivoVerificarAssinatura"),
-                         QStringLiteral("acArquivoRecuperarRascunhos")}));
+        QCOMPARE(names,
+                 QStringList({QStringLiteral("acArquivoAbrir"), QStringLiteral("acArquivoSalvar"),
+                              QStringLiteral("acArquivoVisualizarImpressao"),
+                              QStringLiteral("acArquivoImprimir"),
+                              QStringLiteral("acArquivoExportarPdf"),
+                              QStringLiteral("acArquivoApurar"), QStringLiteral("acArquivoAssinar"),
+                              QStringLiteral("acArquivoVerificarAssinatura"),
+                              QStringLiteral("acArquivoRecuperarRascunhos")}));
         QCOMPARE(texts, QStringList({QStringLiteral("&Abrir"), QStringLiteral("&Salvar"),
                                      QStringLiteral("&Visualizar impressão…"),
                                      QStringLiteral("&Imprimir…"), QStringLiteral("&Exportar PDF…"),
+                                     QStringLiteral("A&purar propostas…"),
                                      QStringLiteral("Assinar &digitalmente…"),
                                      QStringLiteral("Verificar assinat&ura…"),
                                      QStringLiteral("Recuperar rascun&hos…")}));
