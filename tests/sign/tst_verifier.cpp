@@ -155,7 +155,8 @@ private Q_SLOTS:
             QVERIFY(QFile::copy(pki_->Folder() + QLatin1Char('/') + QLatin1String(name),
                                 crlFolder_ + QLatin1Char('/') + QLatin1String(name)));
 
-        content_ = QByteArrayLiteral("PK\x03\x04 proposta assinada\x00\xff") + QByteArray(3000, 'x');
+        content_ =
+            QByteArrayLiteral("PK\x03\x04 proposta assinada\x00\xff") + QByteArray(3000, 'x');
     }
 
     void outcomes_data()
