@@ -8,7 +8,7 @@
 // secrets: never logged, shown or written anywhere.
 struct TimeStampAuthority
 {
-    QString url;             // http://…; empty: signatures stay without a time-stamp
+    QString url;             // http:// or https://…; empty: signatures stay without a time-stamp
     QString user;            // HTTP basic authentication, with `password`
     QByteArray password;     // secret
     QByteArray bearer;       // secret: "Authorization: Bearer …", in place of user and password
@@ -16,4 +16,5 @@ struct TimeStampAuthority
     qint64 maxBytes = qint64(1) << 20; // the largest answer taken
 
     bool Enabled() const { return !url.isEmpty(); }
+    bool HasCredentials() const { return !bearer.isEmpty() || !user.isEmpty(); }
 };

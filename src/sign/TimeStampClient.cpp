@@ -14,6 +14,10 @@
 #include <openssl/ts.h>
 #include <openssl/x509v3.h>
 
+#ifdef OFERTIS_TLS
+#include <openssl/ssl.h>
+#endif
+
 namespace TimeStampClient {
 
 namespace {
@@ -58,6 +62,71 @@ bool Loopback(const QByteArray& host)
 {
     return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]";
 }
+
+#ifdef OFERTIS_TLS
+using Context = ossl::Owned<SSL_CTX, SSL_CTX_free>;
+
+// The TLS of an https authority: the server's certificate checked against
+// the system's web authorities (the transport's trust, not the signature's)
+// and its name or address against the URL's host.
+struct Tls
+{
+    Context context;
+    QByteArray host;
+};
+
+// OSSL_HTTP_transfer's hook: TLS over the connection once it is made; the
+// TLS layer taken off again when the exchange ends.
+BIO* TlsUpdate(BIO* bio, void* argument, int connect, int detail)
+{
+    auto* tls = static_cast<Tls*>(argument);
+    if (connect && detail) {
+        BIO* secure = BIO_new_ssl(tls->context.get(), 1);
+        SSL* ssl = nullptr;
+        if (!secure || BIO_get_ssl(secure, &ssl) != 1 || !ssl) {
+            BIO_free(secure);
+            return nullptr;
+        }
+        X509_VERIFY_PARAM* parameters = SSL_get0_param(ssl);
+        const bool address = X509_VERIFY_PARAM_set1_ip_asc(parameters, tls->host.constData()) == 1;
+        if (!address) {
+            ERR_clear_error();
+            if (SSL_set_tlsext_host_name(ssl, tls->host.constData()) != 1 ||
+                SSL_set1_host(ssl, tls->host.constData()) != 1) {
+                BIO_free(secure);
+                return nullptr;
+            }
+        }
+        return BIO_push(secure, bio);
+    }
+    if (!connect) {
+        // Quietly: the shutdown of a connection that failed adds errors of
+        // its own.
+        ERR_set_mark();
+        BIO_ssl_shutdown(bio);
+        BIO* plain = BIO_pop(bio);
+        ERR_pop_to_mark();
+        if (plain && plain != bio) {
+            BIO_free(bio);
+            return plain;
+        }
+    }
+    return bio;
+}
+
+bool MakeTls(Tls& tls, const QByteArray& host)
+{
+    tls.host = host;
+    if (tls.host.startsWith('[') && tls.host.endsWith(']'))
+        tls.host = tls.host.mid(1, tls.host.size() - 2);
+    tls.context.reset(SSL_CTX_new(TLS_client_method()));
+    if (!tls.context || SSL_CTX_set_min_proto_version(tls.context.get(), TLS1_2_VERSION) != 1 ||
+        SSL_CTX_set_default_verify_paths(tls.context.get()) != 1)
+        return false;
+    SSL_CTX_set_verify(tls.context.get(), SSL_VERIFY_PEER, nullptr);
+    return true;
+}
+#endif
 
 // The request's DER: version 1, SHA-256 imprint of `value`, `nonce`,
 // certReq true, no policy.
@@ -110,10 +179,11 @@ bool AddAuthorization(const TimeStampAuthority& authority, Headers& headers)
 // time it took.
 SignFailure TransferFailure(qint64 elapsedMs, int timeoutSeconds)
 {
-    bool timeout = false, connect = false, large = false, refused = false;
+    bool timeout = false, connect = false, large = false, refused = false, tls = false;
     for (unsigned long code = ERR_get_error(); code != 0; code = ERR_get_error()) {
         const int library = ERR_GET_LIB(code);
         const int reason = ERR_GET_REASON(code);
+        tls = tls || library == ERR_LIB_SSL;
         if (library == ERR_LIB_BIO) {
             timeout = timeout || reason == BIO_R_TRANSFER_TIMEOUT;
             connect = connect || reason == BIO_R_CONNECT_TIMEOUT || reason == BIO_R_CONNECT_ERROR;
@@ -126,6 +196,10 @@ SignFailure TransferFailure(qint64 elapsedMs, int timeoutSeconds)
                       reason == HTTP_R_STATUS_CODE_UNSUPPORTED;
         }
     }
+    if (tls)
+        return {SignError::TimeStampUnreachable,
+                QStringLiteral("(a conexão segura falhou: o certificado do servidor não é de uma "
+                               "autoridade web confiável ou não é deste endereço)")};
     if (connect)
         return {SignError::TimeStampUnreachable, {}};
     if (large)
@@ -145,14 +219,31 @@ SignFailure Transfer(const TimeStampAuthority& authority, const QByteArray& requ
     const QByteArray text = authority.url.toLatin1();
     UrlParts parts;
     int ssl = 0;
-    if (!authority.url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-        !OSSL_HTTP_parse_url(text.constData(), &ssl, nullptr, &parts.host, &parts.port, nullptr,
-                             &parts.path, &parts.query, nullptr) ||
-        ssl) {
+    const bool web = authority.url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                     authority.url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    if (!web || !OSSL_HTTP_parse_url(text.constData(), &ssl, nullptr, &parts.host, &parts.port,
+                                     nullptr, &parts.path, &parts.query, nullptr)) {
         ERR_clear_error();
         return {SignError::TimeStampUnreachable,
-                QStringLiteral("(o endereço da autoridade deve começar por http://)")};
+                QStringLiteral("(o endereço da autoridade deve começar por http:// ou https://)")};
     }
+#ifdef OFERTIS_TLS
+    Tls tls;
+    if (ssl && !MakeTls(tls, QByteArray(parts.host))) {
+        ERR_clear_error();
+        return {SignError::TimeStampUnreachable, QStringLiteral("(TLS indisponível)")};
+    }
+#else
+    if (ssl)
+        return {SignError::TimeStampUnreachable,
+                QStringLiteral("(esta versão do Ofertis fala com a autoridade só por http://)")};
+#endif
+    // A password or token crosses the network only inside TLS; plain http
+    // carries them only to this computer.
+    if (!ssl && authority.HasCredentials() && !Loopback(QByteArray(parts.host)))
+        return {SignError::TimeStampUnreachable,
+                QStringLiteral("(o usuário e a senha, ou o token, da autoridade só são enviados "
+                               "por https://)")};
     QByteArray path(parts.path);
     if (parts.query && *parts.query)
         path += '?' + QByteArray(parts.query);
@@ -165,10 +256,17 @@ SignFailure Transfer(const TimeStampAuthority& authority, const QByteArray& requ
     ERR_clear_error();
     QElapsedTimer timer;
     timer.start();
+#ifdef OFERTIS_TLS
+    OSSL_HTTP_bio_cb_t update = ssl ? TlsUpdate : nullptr;
+    void* updateArgument = ssl ? &tls : nullptr;
+#else
+    OSSL_HTTP_bio_cb_t update = nullptr;
+    void* updateArgument = nullptr;
+#endif
     BIO* answer = OSSL_HTTP_transfer(
-        nullptr, parts.host, parts.port, path.constData(), 0, proxy, nullptr, nullptr, nullptr,
-        nullptr, nullptr, 0, headers.values, "application/timestamp-query", query.get(), nullptr, 1,
-        static_cast<size_t>(authority.maxBytes), authority.timeoutSeconds, 0);
+        nullptr, parts.host, parts.port, path.constData(), ssl, proxy, nullptr, nullptr, nullptr,
+        update, updateArgument, 0, headers.values, "application/timestamp-query", query.get(),
+        nullptr, 1, static_cast<size_t>(authority.maxBytes), authority.timeoutSeconds, 0);
     if (!answer)
         return TransferFailure(timer.elapsed(), authority.timeoutSeconds);
     const ossl::Bio owner(answer);

@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 LoopbackHttp::LoopbackHttp(Mode mode) : mode_(mode)
@@ -36,11 +38,56 @@ LoopbackHttp::~LoopbackHttp()
         ::close(connection);
     if (listener_ >= 0)
         ::close(listener_);
+    SSL_CTX_free(tls_);
+}
+
+bool LoopbackHttp::UseTls(const QString& certificatePem, const QString& keyPem)
+{
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    if (!context ||
+        SSL_CTX_use_certificate_chain_file(context, certificatePem.toLocal8Bit().constData()) !=
+            1 ||
+        SSL_CTX_use_PrivateKey_file(context, keyPem.toLocal8Bit().constData(), SSL_FILETYPE_PEM) !=
+            1) {
+        SSL_CTX_free(context);
+        return false;
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    SSL_CTX_free(tls_);
+    tls_ = context;
+    return true;
+}
+
+long LoopbackHttp::Receive(int connection, char* buffer, int size)
+{
+    if (session_)
+        return SSL_read(session_, buffer, size);
+    pollfd wait{connection, POLLIN, 0};
+    if (::poll(&wait, 1, 2000) <= 0)
+        return -1;
+    return ::recv(connection, buffer, static_cast<size_t>(size), 0);
+}
+
+bool LoopbackHttp::Send(int connection, const QByteArray& bytes)
+{
+    for (qsizetype sent = 0; sent < bytes.size();) {
+        const long written =
+            session_ ? SSL_write(session_, bytes.constData() + sent, int(bytes.size() - sent))
+                     : ::send(connection, bytes.constData() + sent,
+                              static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+        if (written <= 0)
+            return false;
+        sent += written;
+    }
+    return true;
 }
 
 QString LoopbackHttp::Url(const QString& path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+    return QStringLiteral("%1://127.0.0.1:%2%3")
+        .arg(tls_ ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(port_)
+        .arg(path);
 }
 
 void LoopbackHttp::Put(const QString& path, const QByteArray& body)
@@ -75,7 +122,26 @@ void LoopbackHttp::Loop()
             held_.push_back(connection);
             continue;
         }
-        Answer(connection);
+        SSL_CTX* tls = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            tls = tls_;
+        }
+        if (tls) {
+            // A client that refuses the certificate ends the handshake; a
+            // silent one is given up after two seconds.
+            const timeval limit{2, 0};
+            ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            session_ = SSL_new(tls);
+            if (session_ && SSL_set_fd(session_, connection) == 1 && SSL_accept(session_) == 1) {
+                Answer(connection);
+                SSL_shutdown(session_);
+            }
+            SSL_free(session_);
+            session_ = nullptr;
+        } else {
+            Answer(connection);
+        }
         ::close(connection);
     }
 }
@@ -84,11 +150,8 @@ void LoopbackHttp::Answer(int connection)
 {
     QByteArray request;
     while (!request.contains("\r\n\r\n") && request.size() < 8192) {
-        pollfd wait{connection, POLLIN, 0};
-        if (::poll(&wait, 1, 2000) <= 0)
-            return;
         char buffer[1024];
-        const ssize_t read = ::recv(connection, buffer, sizeof buffer, 0);
+        const long read = Receive(connection, buffer, sizeof buffer);
         if (read <= 0)
             return;
         request.append(buffer, static_cast<qsizetype>(read));
@@ -101,11 +164,8 @@ void LoopbackHttp::Answer(int connection)
             length = line.mid(15).trimmed().toLongLong();
     }
     while (request.size() < headerEnd + length && request.size() < (qsizetype(1) << 20)) {
-        pollfd wait{connection, POLLIN, 0};
-        if (::poll(&wait, 1, 2000) <= 0)
-            return;
         char buffer[4096];
-        const ssize_t read = ::recv(connection, buffer, sizeof buffer, 0);
+        const long read = Receive(connection, buffer, sizeof buffer);
         if (read <= 0)
             return;
         request.append(buffer, static_cast<qsizetype>(read));
@@ -132,11 +192,5 @@ void LoopbackHttp::Answer(int connection)
         "HTTP/1.0 " + QByteArray::number(status) + (status == 200 ? " OK\r\n" : " Error\r\n");
     response += "Content-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size()) +
                 "\r\nConnection: close\r\n\r\n" + body;
-    for (qsizetype sent = 0; sent < response.size();) {
-        const ssize_t written = ::send(connection, response.constData() + sent,
-                                       static_cast<size_t>(response.size() - sent), MSG_NOSIGNAL);
-        if (written <= 0)
-            return;
-        sent += written;
-    }
+    Send(connection, response);
 }

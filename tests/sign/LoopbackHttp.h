@@ -12,7 +12,7 @@
 
 // A tiny HTTP server on 127.0.0.1 for the length of a test: it serves the
 // bodies it is given (HTTP/1.0, one request a connection), answers POSTs
-// through a handler, or, silent, accepts connections and never answers.
+// through a handler (over TLS when told), or, silent, accepts connections and never answers.
 // Stopped and joined on destruction.
 class LoopbackHttp
 {
@@ -30,6 +30,8 @@ public:
 
     bool Ready() const { return listener_ >= 0; }
     QString Url(const QString& path) const;
+    // From now on, HTTPS with this certificate and key (PEM files).
+    bool UseTls(const QString& certificatePem, const QString& keyPem);
 
     // What GET `path` answers from now on (404 for a path not given).
     void Put(const QString& path, const QByteArray& body);
@@ -50,6 +52,9 @@ public:
 private:
     void Loop();
     void Answer(int connection);
+    // Reads or writes through TLS when it is on, plainly otherwise.
+    long Receive(int connection, char* buffer, int size);
+    bool Send(int connection, const QByteArray& bytes);
 
     Mode mode_;
     int listener_ = -1;
@@ -61,5 +66,7 @@ private:
     Handler handler_;
     QByteArray lastHeaders_;
     std::vector<int> held_; // silent: connections left unanswered
+    struct ssl_ctx_st* tls_ = nullptr;
+    struct ssl_st* session_ = nullptr; // the connection being answered, under TLS
     std::thread thread_;
 };

@@ -100,6 +100,7 @@ Cert Make(EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey, const TestPki::Holde
     QStringList alternative;
     for (const QString& other : holder.otherNames)
         alternative << QStringLiteral("otherName:") + other;
+    alternative << holder.alternativeNames;
     if (!alternative.isEmpty())
         ok = ok && AddExtension(cert.get(), signer, NID_subject_alt_name,
                                 alternative.join(QLatin1Char(',')));

@@ -23,6 +23,7 @@ public:
         QString issuer = QStringLiteral("ca");   // the base name of the issuing authority
         QString crlUrl;                          // a CRL distribution point, when given
         QString extendedKeyUsage;                // e.g. "serverAuth"
+        QStringList alternativeNames;            // e.g. "IP:127.0.0.1"
     };
 
     // A certificate listed as revoked by a CRL, and since when.

@@ -56,6 +56,7 @@ class TestTimeStamp : public QObject
     std::unique_ptr<TestPki> other_;
     std::unique_ptr<LoopbackHttp> server_;
     std::unique_ptr<LoopbackHttp> silent_;
+    std::unique_ptr<LoopbackHttp> https_;
     QString closedUrl_;
     QString crlFolder_;
     QByteArray content_ = QByteArrayLiteral("PK\x03\x04 proposta com carimbo do tempo");
@@ -234,10 +235,27 @@ private Q_SLOTS:
                  return LoopbackHttp::Reply{200, Tlv(0x30, QByteArray(4 << 20, '\0'))};
              }},
         };
-        server_->SetHandler([routes](const QString& path, const QByteArray& body) {
+        const LoopbackHttp::Handler handler = [routes](const QString& path,
+                                                       const QByteArray& body) {
             const auto route = routes.constFind(path);
             return route == routes.constEnd() ? LoopbackHttp::Reply{404, {}} : route.value()(body);
-        });
+        };
+        server_->SetHandler(handler);
+
+        // The same authority over HTTPS, its server certificate from the test
+        // PKI for the loopback address.
+        QVERIFY(!Issue(*pki_, QStringLiteral("web"), QStringLiteral("127.0.0.1"),
+                       [](TestPki::Holder& h) {
+                           h.keyUsage = QStringLiteral("critical,digitalSignature,keyEncipherment");
+                           h.extendedKeyUsage = QStringLiteral("serverAuth");
+                           h.alternativeNames << QStringLiteral("IP:127.0.0.1");
+                       })
+                     .isEmpty());
+        https_ = std::make_unique<LoopbackHttp>();
+        QVERIFY(https_->Ready());
+        QVERIFY(https_->UseTls(pki_->Pem(QStringLiteral("web")),
+                               pki_->Folder() + QStringLiteral("/web.key")));
+        https_->SetHandler(handler);
     }
 
     // The embedded hash of AD-RT v2.4's file, computed again from the file
@@ -425,6 +443,64 @@ private Q_SLOTS:
             QVERIFY(!headers.toLower().contains("authorization"));
         else
             QVERIFY2(headers.contains(header + "\r\n"), headers.constData());
+    }
+
+    // An https authority: its server's certificate checked against the web
+    // authorities the system trusts (here the test's, through SSL_CERT_FILE)
+    // before the request, and the credentials in it, go out; plain http
+    // carries credentials to this computer only.
+    void credentialsTravelInsideTls_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("webRoots");
+        QTest::addColumn<bool>("granted");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("https, server trusted")
+            << QStringLiteral("https") << QStringLiteral("icp") << true << QString();
+        QTest::newRow("https, server not trusted")
+            << QStringLiteral("https") << QStringLiteral("outra") << false
+            << QStringLiteral("conexão segura falhou");
+        QTest::newRow("http to another computer")
+            << QStringLiteral("http://192.0.2.1/act") << QStringLiteral("icp") << false
+            << QStringLiteral("só são enviados por https://");
+    }
+
+    void credentialsTravelInsideTls()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, webRoots);
+        QFETCH(bool, granted);
+        QFETCH(QString, detail);
+        const QByteArray before = qgetenv("SSL_CERT_FILE");
+        qputenv("SSL_CERT_FILE",
+                QFile::encodeName(dir_.filePath(webRoots + QStringLiteral("/ca.pem"))));
+        CadesSignature::SignOptions options = Options(QStringLiteral("/act"), 5);
+        options.timeStamp.url =
+            url == QLatin1String("https") ? https_->Url(QStringLiteral("/act")) : url;
+        options.timeStamp.user = QStringLiteral("ofertis");
+        options.timeStamp.password = "senha-secreta";
+        const int requests = https_->Requests();
+        const QByteArray headersBefore = https_->LastHeaders();
+        const auto credential = Open(QStringLiteral("cpf"));
+        QVERIFY(credential);
+        SignFailure failure;
+        const QByteArray signature = CadesSignature::Sign(content_, *credential, failure, options);
+        qputenv("SSL_CERT_FILE", before);
+        QCOMPARE(!signature.isEmpty(), granted);
+        if (granted) {
+            QVERIFY(https_->LastHeaders().contains(
+                "Authorization: Basic b2ZlcnRpczpzZW5oYS1zZWNyZXRh\r\n"));
+            QCOMPARE(CadesVerifier::Verify(Request(signature)).signers.value(0).policyName,
+                     QStringLiteral("AD-RT v2.4"));
+            return;
+        }
+        QCOMPARE(failure.cause, SignError::TimeStampUnreachable);
+        QVERIFY2(failure.Message().contains(detail), qPrintable(failure.Message()));
+        QVERIFY(!failure.Message().contains(QLatin1String("senha-secreta")));
+        // Nothing of the request reached a server it should not.
+        QCOMPARE(https_->LastHeaders(), headersBefore);
+        if (url != QLatin1String("https"))
+            QCOMPARE(https_->Requests(), requests);
     }
 
     // A token of 12 hours ago checked now with a CRL issued since: a
