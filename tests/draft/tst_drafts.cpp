@@ -12,17 +12,15 @@
 #include "rtl/MessageBox.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
 #include <QMenu>
 #include <QProcess>
 #include <QSettings>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 using namespace window;
 
@@ -127,7 +125,8 @@ public:
     {
         if (process_.state() == QProcess::NotRunning)
             return;
-        ::kill(pid_t(process_.processId()), SIGKILL);
+        // SIGKILL on Linux, TerminateProcess on Windows: no handler runs.
+        process_.kill();
         process_.waitForFinished(60000);
     }
 
@@ -412,8 +411,11 @@ private Q_SLOTS:
             draft.left(draft.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".lock");
         QVERIFY(DraftStore::MakeFolder());
         WriteAll(lock, QByteArray());
-        const timespec times[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
-        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(lock).constData(), times, 0), 0);
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60),
+                                 QFileDevice::FileModificationTime));
+        file.close();
         Window w;
         w.Open(path);
         QCOMPARE(w.boxes.count(), 0);

@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -97,7 +96,8 @@ private Q_SLOTS:
             QVERIFY(StartChild(child, target));
             const qint64 from = round % 5 == 0 ? 0 : saveMs / 2;
             QTest::qSleep(static_cast<int>(from + random.bounded(saveMs + saveMs / 4 - from)));
-            ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+            // SIGKILL on Linux, TerminateProcess on Windows: no handler runs.
+            child.kill();
             QVERIFY(child.waitForFinished(60000));
 
             TvxLicitacaoTecnicaProposta read;
