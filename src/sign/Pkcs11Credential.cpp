@@ -25,6 +25,11 @@ public:
     static std::shared_ptr<Pkcs11Module> Load(const QString& path, SignFailure& failure)
     {
         const QString file = path.isEmpty() ? Pkcs11Credential::DefaultModule() : path;
+        // Windows has no default module: nothing was named, nothing to name.
+        if (file.isEmpty()) {
+            failure = {SignError::ModuleUnusable, {}};
+            return {};
+        }
         // A path names a file that must be there; a bare name is searched for.
         if (file.contains(QLatin1Char('/')) && !QFileInfo::exists(file)) {
             failure = {SignError::ModuleMissing, QDir::toNativeSeparators(file)};
