@@ -8,30 +8,6 @@
 
 namespace CrlDownload {
 
-namespace {
-
-struct UrlParts
-{
-    char* host = nullptr;
-    char* port = nullptr;
-    char* path = nullptr;
-    char* query = nullptr;
-    ~UrlParts()
-    {
-        OPENSSL_free(host);
-        OPENSSL_free(port);
-        OPENSSL_free(path);
-        OPENSSL_free(query);
-    }
-};
-
-bool Loopback(const QByteArray& host)
-{
-    return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]";
-}
-
-} // namespace
-
 bool Fetch(const QString& url, const Limits& limits, QByteArray& body, QString& why)
 {
     body.clear();
@@ -40,7 +16,7 @@ bool Fetch(const QString& url, const Limits& limits, QByteArray& body, QString& 
         return false;
     }
     const QByteArray text = url.toLatin1();
-    UrlParts parts;
+    ossl::UrlParts parts;
     int ssl = 0;
     if (!OSSL_HTTP_parse_url(text.constData(), &ssl, nullptr, &parts.host, &parts.port, nullptr,
                              &parts.path, &parts.query, nullptr) ||
@@ -54,7 +30,7 @@ bool Fetch(const QString& url, const Limits& limits, QByteArray& body, QString& 
         path += '?' + QByteArray(parts.query);
     const QByteArray host(parts.host);
     // "": no proxy for the loopback address; null: the environment's.
-    const char* proxy = Loopback(host) ? "" : nullptr;
+    const char* proxy = ossl::Loopback(host) ? "" : nullptr;
     BIO* response = OSSL_HTTP_transfer(
         nullptr, parts.host, parts.port, path.constData(), 0, proxy, nullptr, nullptr, nullptr,
         nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, 1,

@@ -147,4 +147,9 @@ void Wipe(QByteArray& secret)
     secret.clear();
 }
 
+bool Loopback(const QByteArray& host)
+{
+    return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]";
+}
+
 } // namespace ossl

@@ -109,4 +109,23 @@ void LoadProviders();
 // Wipes a secret kept in a QByteArray.
 void Wipe(QByteArray& secret);
 
+// The parts of a URL as OSSL_HTTP_parse_url gives them, freed at the end.
+struct UrlParts
+{
+    char* host = nullptr;
+    char* port = nullptr;
+    char* path = nullptr;
+    char* query = nullptr;
+    ~UrlParts()
+    {
+        OPENSSL_free(host);
+        OPENSSL_free(port);
+        OPENSSL_free(path);
+        OPENSSL_free(query);
+    }
+};
+
+// Whether `host` names this computer: no proxy, and plain HTTP stays on it.
+bool Loopback(const QByteArray& host);
+
 } // namespace ossl

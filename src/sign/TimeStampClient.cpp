@@ -28,21 +28,6 @@ using Imprint = ossl::Owned<TS_MSG_IMPRINT, TS_MSG_IMPRINT_free>;
 using Algorithm = ossl::Owned<X509_ALGOR, X509_ALGOR_free>;
 using Number = ossl::Owned<BIGNUM, BN_free>;
 
-struct UrlParts
-{
-    char* host = nullptr;
-    char* port = nullptr;
-    char* path = nullptr;
-    char* query = nullptr;
-    ~UrlParts()
-    {
-        OPENSSL_free(host);
-        OPENSSL_free(port);
-        OPENSSL_free(path);
-        OPENSSL_free(query);
-    }
-};
-
 // HTTP headers holding a secret: wiped before they are freed.
 struct Headers
 {
@@ -57,11 +42,6 @@ struct Headers
         sk_CONF_VALUE_pop_free(values, X509V3_conf_free);
     }
 };
-
-bool Loopback(const QByteArray& host)
-{
-    return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]";
-}
 
 #ifdef OFERTIS_TLS
 using Context = ossl::Owned<SSL_CTX, SSL_CTX_free>;
@@ -217,7 +197,7 @@ SignFailure Transfer(const TimeStampAuthority& authority, const QByteArray& requ
 {
     body.clear();
     const QByteArray text = authority.url.toLatin1();
-    UrlParts parts;
+    ossl::UrlParts parts;
     int ssl = 0;
     const bool web = authority.url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
                      authority.url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
@@ -240,7 +220,7 @@ SignFailure Transfer(const TimeStampAuthority& authority, const QByteArray& requ
 #endif
     // A password or token crosses the network only inside TLS; plain http
     // carries them only to this computer.
-    if (!ssl && authority.HasCredentials() && !Loopback(QByteArray(parts.host)))
+    if (!ssl && authority.HasCredentials() && !ossl::Loopback(QByteArray(parts.host)))
         return {SignError::TimeStampUnreachable,
                 QStringLiteral("(o usuário e a senha, ou o token, da autoridade só são enviados "
                                "por https://)")};
@@ -251,7 +231,7 @@ SignFailure Transfer(const TimeStampAuthority& authority, const QByteArray& requ
     if (!AddAuthorization(authority, headers))
         return {SignError::TimeStampInvalid, {}};
     // "": no proxy for the loopback address; null: the environment's.
-    const char* proxy = Loopback(QByteArray(parts.host)) ? "" : nullptr;
+    const char* proxy = ossl::Loopback(QByteArray(parts.host)) ? "" : nullptr;
     const ossl::Bio query = ossl::ReadBio(request);
     ERR_clear_error();
     QElapsedTimer timer;
