@@ -40,33 +40,6 @@ EVP_PKEY* ReadKey(const QString& pemPath)
     return key;
 }
 
-QByteArray Tlv(unsigned char tag, const QByteArray& content)
-{
-    QByteArray out(1, static_cast<char>(tag));
-    const qsizetype length = content.size();
-    if (length < 0x80) {
-        out += static_cast<char>(length);
-    } else {
-        QByteArray digits;
-        for (qsizetype rest = length; rest > 0; rest >>= 8)
-            digits.prepend(static_cast<char>(rest & 0xff));
-        out += static_cast<char>(0x80 | digits.size());
-        out += digits;
-    }
-    return out + content;
-}
-
-template <typename T, typename Encode> QByteArray Der(T* object, Encode encode)
-{
-    unsigned char* out = nullptr;
-    const int length = encode(object, &out);
-    if (length <= 0)
-        return {};
-    QByteArray bytes(reinterpret_cast<const char*>(out), length);
-    OPENSSL_free(out);
-    return bytes;
-}
-
 QByteArray OidDer(const QString& oid)
 {
     ASN1_OBJECT* object = OBJ_txt2obj(oid.toLatin1().constData(), 1);
@@ -257,6 +230,22 @@ QByteArray Make(const QByteArray& content, const QList<Signer>& signers,
         ok = ok && crl.get() && CMS_add1_crl(cms.get(), crl.get());
     }
     return ok ? Der(cms.get(), i2d_CMS_ContentInfo) : QByteArray();
+}
+
+QByteArray Tlv(unsigned char tag, const QByteArray& content)
+{
+    QByteArray out(1, static_cast<char>(tag));
+    const qsizetype length = content.size();
+    if (length < 0x80) {
+        out += static_cast<char>(length);
+    } else {
+        QByteArray digits;
+        for (qsizetype rest = length; rest > 0; rest >>= 8)
+            digits.prepend(static_cast<char>(rest & 0xff));
+        out += static_cast<char>(0x80 | digits.size());
+        out += digits;
+    }
+    return out + content;
 }
 
 } // namespace TestSignatures

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <openssl/crypto.h>
+
 // Detached CMS signatures made the way other programs (or forgers) make
 // them, with OpenSSL's CMS API: every attribute chosen by the test, so that
 // each rule of the verifier meets a signature that breaks it.
@@ -44,5 +46,21 @@ QByteArray Make(const QByteArray& content, const QList<Signer>& signers,
 // signer's signature value, or over `otherValue` when given.
 QByteArray TimeStamped(const QByteArray& signature, const QString& tsaPem,
                        const QByteArray& otherValue = {});
+
+// A DER element: `tag`, its length, `content`.
+QByteArray Tlv(unsigned char tag, const QByteArray& content);
+
+// The DER `encode` (an OpenSSL i2d_ function) gives of `object`; empty when
+// it fails.
+template <typename T, typename Encode> QByteArray Der(T* object, Encode encode)
+{
+    unsigned char* out = nullptr;
+    const int length = encode(object, &out);
+    if (length <= 0)
+        return {};
+    QByteArray bytes(reinterpret_cast<const char*>(out), length);
+    OPENSSL_free(out);
+    return bytes;
+}
 
 } // namespace TestSignatures

@@ -1,6 +1,7 @@
 #include "TestTsa.h"
 
 #include "TestFiles.h"
+#include "TestSignatures.h"
 
 #include <ctime>
 #include <memory>
@@ -9,6 +10,9 @@
 #include <openssl/ts.h>
 
 namespace TestTsa {
+
+using TestSignatures::Der;
+using TestSignatures::Tlv;
 
 namespace {
 
@@ -23,33 +27,6 @@ template <typename T, void (*Free)(T*)> struct Owner
 void FreeBio(BIO* bio)
 {
     BIO_free(bio);
-}
-
-QByteArray Tlv(unsigned char tag, const QByteArray& content)
-{
-    QByteArray out(1, static_cast<char>(tag));
-    const qsizetype length = content.size();
-    if (length < 0x80) {
-        out += static_cast<char>(length);
-    } else {
-        QByteArray digits;
-        for (qsizetype rest = length; rest > 0; rest >>= 8)
-            digits.prepend(static_cast<char>(rest & 0xff));
-        out += static_cast<char>(0x80 | digits.size());
-        out += digits;
-    }
-    return out + content;
-}
-
-template <typename T, typename Encode> QByteArray Der(T* object, Encode encode)
-{
-    unsigned char* out = nullptr;
-    const int length = encode(object, &out);
-    if (length <= 0)
-        return {};
-    QByteArray bytes(reinterpret_cast<const char*>(out), length);
-    OPENSSL_free(out);
-    return bytes;
 }
 
 Owner<BIO, FreeBio> Memory(const QByteArray& bytes)

@@ -6,6 +6,7 @@
 #include "LoopbackHttp.h"
 #include "TestFiles.h"
 #include "TestPki.h"
+#include "TestSignatures.h"
 #include "TestTsa.h"
 #include "sign/CadesSignature.h"
 #include "sign/OpenSsl.h"
@@ -29,21 +30,7 @@ Q_DECLARE_METATYPE(SignError)
 
 namespace {
 
-QByteArray Tlv(unsigned char tag, const QByteArray& content)
-{
-    QByteArray out(1, static_cast<char>(tag));
-    const qsizetype length = content.size();
-    if (length < 0x80) {
-        out += static_cast<char>(length);
-    } else {
-        QByteArray digits;
-        for (qsizetype rest = length; rest > 0; rest >>= 8)
-            digits.prepend(static_cast<char>(rest & 0xff));
-        out += static_cast<char>(0x80 | digits.size());
-        out += digits;
-    }
-    return out + content;
-}
+using TestSignatures::Tlv;
 
 } // namespace
 
