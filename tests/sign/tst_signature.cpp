@@ -355,19 +355,19 @@ private Q_SLOTS:
         QCOMPARE(failure.cause, SignError::CertificateUnreadable);
     }
 
+#ifdef _WIN32
     // Windows has no p11-kit: with no vendor's module named, a token cannot be
-    // reached, and the failure says so.
+    // reached, and the failure says so. (Elsewhere p11-kit's proxy is the
+    // default module.)
     void windowsNamesNoDefaultTokenModule()
     {
-#ifndef _WIN32
-        QSKIP("p11-kit's proxy is the default module here");
-#endif
         SignFailure failure;
         QVERIFY(Pkcs11Credential::List({}, {}, failure).isEmpty());
         QCOMPARE(failure.cause, SignError::ModuleUnusable);
         // Naming no Linux module it never looked for.
         QCOMPARE(failure.Message(), SignErrorText(SignError::ModuleUnusable));
     }
+#endif
 
     // A certificate that may not sign leaves no signature behind.
     void aRefusedCertificateWritesNothing()
