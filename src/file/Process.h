@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // What the program asks of the system for its own process.
 namespace Process {
 
@@ -8,5 +10,8 @@ namespace Process {
 // in a build with AddressSanitizer, whose leak check needs it): a crash must
 // not leave the proposal's password or the supplier's data on disk.
 void DisableCoreDumps();
+
+// The folder of the running program, with or without an application object.
+QString ExecutableFolder();
 
 } // namespace Process

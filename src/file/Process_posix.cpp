@@ -1,6 +1,9 @@
 // The process's own settings, on the system's calls.
 #include "file/Process.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
@@ -13,4 +16,12 @@ void Process::DisableCoreDumps()
     // at its end, which a process that is not dumpable refuses.
     (void)::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 #endif
+}
+
+QString Process::ExecutableFolder()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    // Benchmarks and fuzz targets have no application object.
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
 }

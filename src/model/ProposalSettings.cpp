@@ -1,6 +1,7 @@
 #include "model/ProposalSettings.h"
 
 #include "file/FileError.h"
+#include "file/Process.h"
 #include "file/SafeFile.h"
 #include "rtl/Conversions.h"
 #include "rtl/Exceptions.h"
@@ -10,31 +11,12 @@
 #include <QFileInfo>
 #include <QHash>
 
-#ifdef Q_OS_WIN
-#include <string>
-#include <windows.h>
-#endif
-
 namespace {
 
 QStringList& OverriddenPaths()
 {
     static QStringList paths;
     return paths;
-}
-
-QString ExecutableFolder()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-        // Benchmarks and fuzz targets have no application object.
-#ifdef Q_OS_WIN
-    std::wstring path(32768, L'\0');
-    path.resize(::GetModuleFileNameW(nullptr, path.data(), DWORD(path.size())));
-    return QFileInfo(QDir::fromNativeSeparators(QString::fromStdWString(path))).path();
-#else
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
-#endif
 }
 
 // Every "section/key" of an INI text, both lower-cased, with its value as
@@ -140,7 +122,7 @@ QStringList ProposalSettings::SearchPaths()
 {
     if (!OverriddenPaths().isEmpty())
         return OverriddenPaths();
-    const QDir folder(ExecutableFolder());
+    const QDir folder(Process::ExecutableFolder());
     return {folder.filePath(QStringLiteral("ofertis.conf")),
             QDir::cleanPath(folder.filePath(QStringLiteral(OFERTIS_SETTINGS_FROM_BINDIR))),
             QStringLiteral(OFERTIS_INSTALLED_SETTINGS)};

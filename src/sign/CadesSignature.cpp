@@ -160,6 +160,25 @@ SignFailure SignersCover(CMS_ContentInfo* cms, const QByteArray& content)
     return {};
 }
 
+// A signer's attributes signed (`done`): its RSA algorithm named, the
+// time-stamp asked for when the options want one, and the signature's DER;
+// empty, with `failure` saying why, when any of it failed.
+QByteArray Finish(CMS_ContentInfo* cms, CMS_SignerInfo* signer, X509* certificate, bool done,
+                  const SignOptions& options, SignFailure& failure)
+{
+    QByteArray der;
+    if (done) {
+        NameRsaSignature(signer, certificate);
+        failure = TimeStamp(signer, options);
+        if (!failure)
+            der = ossl::Der(cms, i2d_CMS_ContentInfo);
+    }
+    if (der.isEmpty() && !failure)
+        failure = {SignError::SigningFailed, ossl::TakeErrors()};
+    ossl::TakeErrors();
+    return failure ? QByteArray() : der;
+}
+
 } // namespace
 
 ossl::Certs ChainToRoot(X509* certificate, STACK_OF(X509) * offered)
@@ -207,17 +226,7 @@ QByteArray Sign(const QByteArray& content, Credential& credential, SignFailure& 
     } else if (done) {
         done = FinishOutside(cms.get(), signer, content, credential, failure);
     }
-    QByteArray der;
-    if (done) {
-        NameRsaSignature(signer, certificate);
-        failure = TimeStamp(signer, options);
-        if (!failure)
-            der = ossl::Der(cms.get(), i2d_CMS_ContentInfo);
-    }
-    if (der.isEmpty() && !failure)
-        failure = {SignError::SigningFailed, ossl::TakeErrors()};
-    ossl::TakeErrors();
-    return failure ? QByteArray() : der;
+    return Finish(cms.get(), signer, certificate, done, options, failure);
 }
 
 QByteArray AddSigner(const QByteArray& existing, const QByteArray& content, Credential& credential,
@@ -257,17 +266,7 @@ QByteArray AddSigner(const QByteArray& existing, const QByteArray& content, Cred
     CMS_SignerInfo* signer = AddPolicySigner(cms.get(), credential, options);
     const bool done = signer && AddContentAttributes(signer, content) &&
                       SignAttributes(signer, credential, failure);
-    QByteArray der;
-    if (done) {
-        NameRsaSignature(signer, certificate);
-        failure = TimeStamp(signer, options);
-        if (!failure)
-            der = ossl::Der(cms.get(), i2d_CMS_ContentInfo);
-    }
-    if (der.isEmpty() && !failure)
-        failure = {SignError::SigningFailed, ossl::TakeErrors()};
-    ossl::TakeErrors();
-    return failure ? QByteArray() : der;
+    return Finish(cms.get(), signer, certificate, done, options, failure);
 }
 
 QString PathFor(const QString& file)

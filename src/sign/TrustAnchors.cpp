@@ -1,5 +1,6 @@
 #include "sign/TrustAnchors.h"
 
+#include "file/Process.h"
 #include "sign/SignatureFiles.h"
 
 #include <QCoreApplication>
@@ -7,11 +8,6 @@
 #include <QFileInfo>
 
 #include <openssl/err.h>
-
-#ifdef Q_OS_WIN
-#include <string>
-#include <windows.h>
-#endif
 
 namespace BundledPki {
 
@@ -23,19 +19,6 @@ QString& Overridden()
     return folder;
 }
 
-QString ExecutableFolder()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-#ifdef Q_OS_WIN
-    std::wstring path(32768, L'\0');
-    path.resize(::GetModuleFileNameW(nullptr, path.data(), DWORD(path.size())));
-    return QFileInfo(QDir::fromNativeSeparators(QString::fromStdWString(path))).path();
-#else
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
-#endif
-}
-
 } // namespace
 
 QString Folder()
@@ -43,7 +26,8 @@ QString Folder()
     if (!Overridden().isEmpty())
         return Overridden();
     const QStringList candidates = {
-        QDir::cleanPath(QDir(ExecutableFolder()).filePath(QStringLiteral(OFERTIS_PKI_FROM_BINDIR))),
+        QDir::cleanPath(
+            QDir(Process::ExecutableFolder()).filePath(QStringLiteral(OFERTIS_PKI_FROM_BINDIR))),
         QStringLiteral(OFERTIS_INSTALLED_PKI)};
     for (const QString& folder : candidates) {
         if (QFileInfo(RootsFolder(folder)).isDir())
